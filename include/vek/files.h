@@ -1,0 +1,117 @@
+// File naming: paths and file-system helpers, name conventions and keys, decoding a given
+// name into a date, building names from dates, the current and latest file, and the
+// selection and walk of a series of files.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "vek/date.h"
+
+/// File names live in caller-owned buffers of 160 bytes (159 characters).
+constexpr size_t FILE_NAME_LEN = 160;
+/// A key value holds at most 29 characters.
+constexpr size_t FILE_KEY_LEN = 30;
+/// The extension text holds at most 19 characters.
+constexpr size_t FILE_EXT_LEN = 20;
+/// Interval used when a template has no date field.
+constexpr long FILE_NO_INTERVAL_STEP = 100000;
+
+// ---- Paths and the file system
+
+/// 1 when the name begins with '/', '.' or '~', else 0.
+int FILE_fullpath(const char* filename);
+/// Append '/' to a non-empty path that lacks one (`path` holds `size` bytes). Returns 0.
+int FILE_add_path_delim(char* path, size_t size = FILE_NAME_LEN);
+/// `path` + '/' + `file` into `filename` (160 bytes), or `file` alone when it is a
+/// standard-stream name or a full path. Returns `filename`.
+char* FILE_add_path(const char* path, const char* file, char* filename);
+/// Expand a leading ~ or ~user into `filename` (160 bytes). Returns 0.
+int FILE_add_user_path(const char* file, char* filename);
+/// 1 for "", "-", "std" and "stdn" (any case), else 0.
+int FILE_is_stdio(const char* file);
+/// 1 when the name is a standard stream or stat succeeds, else 0.
+int FILE_exist(const char* file);
+/// 1 when the name is a directory, else 0.
+int FILE_is_dir(const char* file);
+/// Size in bytes, or -1 when stat fails.
+long FILE_size(const char* file);
+/// Remove the file. Returns the unlink result (0, or -1 with errno set).
+int FILE_delete(const char* file);
+/// Create the missing directories of `dir` (modified: '\' becomes '/'). Returns 1 when the
+/// parent directory was already there, else 0.
+int FILE_make_dir(char* dir, int flag);
+/// Open a file, a standard stream or a "|command" pipe; directories are made for writing.
+/// Returns null on failure.
+FILE* FILE_open(const char* file, const char* access);
+
+// ---- Name conventions and keys
+
+/// Select the convention of a file type (key settings are cut off `type`). Returns 1 when
+/// a template was taken from the convention file or given with @, else 0.
+int FILE_set_name(char* type);
+/// Store the value of key `key` (first 29 characters, blanks as underscores). Returns 0.
+int FILE_set_key(char key, const char* str);
+/// Copy a date into the preset time of day. Returns 0.
+int FILE_set_time(const Date* datim);
+/// Clear year..min of the preset time of day. Returns 0.
+int FILE_reset_time();
+/// The template, header template, extension, minimum size, last file name and interval
+/// in force, and a key's value; for the driver and the tests.
+const char* FILE_get_conv();
+const char* FILE_get_hconv();
+const char* FILE_get_ext();
+int FILE_get_min_size();
+const char* FILE_get_filename();
+int FILE_get_late_off();
+const char* FILE_get_key(char key);
+/// The preset time of day in force.
+Date FILE_get_time();
+
+// ---- Decoding a given name
+
+/// Turn a name as typed into the concrete name (`out_file`, 160 bytes) and read its date.
+/// Returns 0.
+int FILE_set_file(const char* file, char* out_file);
+
+// ---- Building names from a date
+
+/// Build the name for `datim` (null: the last date) into `out_file`. Returns 0 when built
+/// from the template, 1 when taken from elsewhere, -1 when the name would not fit.
+int FILE_set_date(Date* datim, char* out_file);
+/// The same with the header template. Returns 1 when a non-empty name was made, else 0.
+int FILE_hdr_set_date(Date* datim, char* out_file);
+/// Build the name `offset` seconds after `datim`. Returns the number of whole intervals.
+long FILE_set_date_off(Date* datim, long offset, char* out_file);
+/// The interval in seconds, or 100000 when the template has none.
+long FILE_get_offset();
+
+// ---- Current file and latest-file search
+
+/// Turn a current-file request ("cu-6", "la#24", "#2024030512") into a name (160 bytes).
+/// Returns the final time rounded down to the interval.
+long FILE_set_current(const char* cur, char* filename);
+
+// ---- Selection and the walk
+
+/// Settle the first file (from "filename", "current", batch mode or a prompt) into
+/// `outfile` (may be null). Returns 1 when it exists, else 0.
+int FILE_get_file_only(const char* prompt, char* outfile);
+/// Show the files that match the template, laid out in columns. Returns 0.
+int FILE_list_file();
+/// Copy the date of the last name decoded or built. Returns 0.
+int FILE_get_date(Date* datim);
+/// Start the walk around `datim`. Returns 0.
+int FILE_first(Date* datim);
+/// The next name of the walk into `file` (160 bytes). Returns 1, or 0 when it is over.
+int FILE_get_next(char* file);
+/// The name one step after (before) the start of the series. Returns 1.
+int FILE_next_file(char* file);
+int FILE_prev_file(char* file);
+/// The span of the series in seconds (from "num_hour").
+long FILE_num_hour();
+/// The requested step in seconds, or the interval.
+long FILE_get_skip();
+
+/// Back to the start-up state of the whole module (conventions, keys, walk). For tests.
+void FILE_reset();

@@ -1,0 +1,36 @@
+// Message layer: level masks, routing to the screen and a message file, and paging.
+#pragma once
+
+#include <cstdint>
+
+typedef uint32_t M_type;
+
+// Level groups of the mask.
+constexpr M_type MESS_NONE = 0x00000000;
+constexpr M_type MESS_PRINT = 0x0000000F;
+constexpr M_type MESS_ERROR = 0x00000030;
+constexpr M_type MESS_WARN = 0x000000C0;
+constexpr M_type MESS_MESS = 0x00000F00;
+constexpr M_type MESS_OUT1 = 0x0000F000;
+constexpr M_type MESS_OUT2 = 0x000F0000;
+constexpr M_type MESS_OUT3 = 0x00F00000;
+constexpr M_type MESS_OUT4 = 0x0F000000;
+constexpr M_type MESS_DEBUG = 0xF0000000;
+
+/// Change the enabled mask: oper 0/10/20 set (filled downwards), 1/11/21 add, -1/9/19
+/// remove; 0..4 count as explicit settings, 16 and above apply only before any. Returns 0.
+int MESS_set(int oper, M_type level);
+/// Apply a comma-separated setting (levels, file routing, paging). Returns 0.
+int MESS_set_str(const char* str);
+/// Number of explicit settings made so far.
+int MESS_check_set();
+/// 1 when `level` shares a bit with the enabled mask, else 0.
+int MESS_check(M_type level);
+/// Print a message at `type`. Returns 1 when it reached the screen, else 0.
+int MESS_print(M_type type, const char* mess, ...) __attribute__((format(printf, 2, 3)));
+/// Pause for the user after paging. Returns 0.
+int MESS_hold(M_type type, const char* mess);
+/// Print the program banner at the "mess" level. Returns 0.
+int MESS_print_prog(const char* string);
+/// Back to the start-up state (mask, routing, paging, no message file). For tests.
+void MESS_reset();

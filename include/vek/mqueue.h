@@ -1,0 +1,37 @@
+// The client side of the loop-window link: a System V message queue with a connection
+// handshake, fixed 120-byte messages, and an alarm-clock time-out on every wait.
+#pragma once
+
+#include <cstddef>
+
+/// Every message carries exactly this many body bytes.
+constexpr size_t MQ_BODY_LEN = 120;
+/// The text after the flag character: at most 118 characters and its terminator.
+constexpr size_t MQ_TEXT_LEN = 118;
+/// Seconds of silence after which the link gives up.
+constexpr unsigned MQ_TIMEOUT = 20;
+
+struct mqueuebuf {
+  long mtype;
+  char mtext[124];
+};
+
+/// Open the window's existing queue (key `num`). Returns its identifier (0 included), or
+/// -1 on failure with errno set (ENOENT: no window).
+int MQ_open(int num);
+/// Ask for a connection. Returns the connection number, or -1 when refused.
+int MQ_connect(int msgqid);
+/// Format and send one request. Returns 0, or -1 on failure or when the text is too long.
+int MQ_put(int msgqid, int conn_id, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+/// Wait for the next reply to `conn_id`; its text goes into `item` (120 bytes).
+/// Returns the reply flag, or -1 on a receive failure.
+int MQ_get(int msgqid, int conn_id, char* item);
+/// Drop every waiting message of type `index`. Returns -1.
+int MQ_clear(int msgqid, int index);
+/// Install the time-out handler and start the alarm clock. Returns 0.
+int MQ_enable_alarm();
+/// Stop the alarm clock. Returns 0.
+int MQ_disable_alarm();
+/// The time-out handler: "Queue not responding!!" and exit status 7.
+void MQ_intrp(int sig);
