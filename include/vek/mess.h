@@ -26,6 +26,8 @@ int MESS_set_str(const char* str);
 int MESS_check_set();
 /// 1 when `level` shares a bit with the enabled mask, else 0.
 int MESS_check(M_type level);
+/// The enabled mask.
+M_type MESS_get_level();
 /// Print a message at `type`. Returns 1 when it reached the screen, else 0.
 int MESS_print(M_type type, const char* mess, ...) __attribute__((format(printf, 2, 3)));
 /// Pause for the user after paging. Returns 0.
