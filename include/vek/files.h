@@ -21,12 +21,15 @@ constexpr long FILE_NO_INTERVAL_STEP = 100000;
 
 /// 1 when the name begins with '/', '.' or '~', else 0.
 int FILE_fullpath(const char* filename);
-/// Append '/' to a non-empty path that lacks one (`path` holds `size` bytes). Returns 0.
+/// Append '/' to a non-empty path that lacks one (`path` holds `size` bytes). Returns 0, or -1
+/// (path unchanged, warning) when there is no room.
 int FILE_add_path_delim(char* path, size_t size = FILE_NAME_LEN);
 /// `path` + '/' + `file` into `filename` (160 bytes), or `file` alone when it is a
-/// standard-stream name or a full path. Returns `filename`.
+/// standard-stream name or a full path. Returns `filename`, or null (filename empty, warning)
+/// when the name would not fit.
 char* FILE_add_path(const char* path, const char* file, char* filename);
-/// Expand a leading ~ or ~user into `filename` (160 bytes). Returns 0.
+/// Expand a leading ~ or ~user into `filename` (160 bytes). Returns 0, or -1 (filename empty,
+/// warning) when the expanded name would not fit.
 int FILE_add_user_path(const char* file, char* filename);
 /// 1 for "", "-", "std" and "stdn" (any case), else 0.
 int FILE_is_stdio(const char* file);
