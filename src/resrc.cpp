@@ -369,6 +369,7 @@ int read_to_end(Link& link, char* item) {
   do {
     item[0] = '\0';
     code = MQ_get(link.queue, link.conn, item);
+    item[MQ_BODY_LEN - 1] = '\0';
   } while (code == 0);
   if (code < 0) link.open = false;
   return code;
@@ -754,8 +755,8 @@ int RES_init(int argc, char** argv, const res_type* res_key, const res_type* res
   for (const res_type* list : {res_key, res_pos}) {
     for (const res_type* key = list; key && *key != RES_null; ++key) {
       if (rows == RES_TABLE_MAX) {
-        MESS_print(LEVEL_WARN, "RES_init: more than %zu resources, key %d ignored\n",
-                   RES_TABLE_MAX, static_cast<int>(*key));
+        MESS_print(LEVEL_WARN, "RES_init: more than %zu resources, key %d ignored\n", RES_TABLE_MAX,
+                   static_cast<int>(*key));
         continue;
       }
       RES_enter(&state.table[rows++], *key);
