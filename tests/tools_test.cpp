@@ -102,7 +102,9 @@ std::vector<Read> read_all(const std::string& content, int len, bool counted) {
 
 bool operator==(const Read& a, const Read& b) { return a.result == b.result && a.text == b.text; }
 
-void PrintTo(const Read& r, std::ostream* os) { *os << "{" << r.result << ", \"" << r.text << "\"}"; }
+void PrintTo(const Read& r, std::ostream* os) {
+  *os << "{" << r.result << ", \"" << r.text << "\"}";
+}
 
 TEST(LineReaders, ReadLinesInPiecesAndReportEmptyLines) {
   struct Case {
@@ -118,11 +120,7 @@ TEST(LineReaders, ReadLinesInPiecesAndReportEmptyLines) {
        3,
        {{3, "abc"}, {0, ""}, {3, "def"}, {1, "g"}, {-1, ""}},
        {{1, "abc"}, {0, ""}, {1, "def"}, {1, "g"}, {-1, ""}}},
-      {"empty first line is skipped",
-       "\nab\n",
-       10,
-       {{2, "ab"}, {-1, ""}},
-       {{1, "ab"}, {-1, ""}}},
+      {"empty first line is skipped", "\nab\n", 10, {{2, "ab"}, {-1, ""}}, {{1, "ab"}, {-1, ""}}},
       {"two empty lines in the middle",
        "a\n\n\nb",
        10,

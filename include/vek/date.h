@@ -44,7 +44,7 @@ int DATE_is_leap(int year);
 int DATE_julian_monday(int year, int julian, int* month, int* day);
 /// Month and day to day of the year. Returns 0.
 int DATE_monday_julian(int year, int month, int day, int* julian);
-/// Set the label time zone from "[+|-]NAME:hours". Returns 0.
+/// Set the label zone from "[+|-]NAME:hours"; parts left out keep their old values. Returns 0.
 int DATE_set_TZ(const char* str);
 /// Print the date at `level` as "y/m/d hh:mm:ss". Returns 0.
 int DATE_print(M_type level, const Date* date);
@@ -66,9 +66,9 @@ int DATE_decode_month(const char* str);
 
 /// The date label. Returns 0, or -1 for a null buffer.
 int DATE_make_label(Date* date, char* str, size_t size = DATE_LABEL_LEN);
-/// The valid time of a forecast of time code `fhour`. Returns 0.
+/// The valid time of a forecast of time code `fhour`. Returns 0, or -1 for a null buffer.
 int DATE_make_label_valid_time(int fhour, Date* date, char* str, size_t size = DATE_LABEL_LEN);
-/// The descriptive forecast label with the model text. Returns 0.
+/// The descriptive forecast label with the model text. Returns 0, or -1 for a null buffer.
 int DATE_make_label_for_time_mod(int fhour, const char* model, Date* date, char* str,
                                  size_t size = DATE_LABEL_LEN);
 /// Fill the label template `format`. Returns 0, or -1 for a null buffer or template.
