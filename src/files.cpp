@@ -9,18 +9,77 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "vek/date.h"
 #include "vek/mess.h"
+#include "vek/resrc.h"
 #include "vek/string.h"
+#include "vek/system.h"
 #include "vek/tools.h"
 
 namespace {
 
+constexpr Date kPresetStart = {VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING,
+                               VEK_MISSING, VEK_MISSING, VEK_MISSING, 0};
+
+// The whole file-naming state of the process.
+struct State {
+  // Name convention and keys.
+  char conv[FILE_NAME_LEN] = "";      // template in force; empty: names used as given
+  char hconv[FILE_NAME_LEN] = "";     // header template; empty: none
+  char ext[FILE_EXT_LEN] = "";        // extension inserted by %e
+  int min_size = 0;                   // smallest plausible file of the type
+  char filename[FILE_NAME_LEN] = "";  // last name taken from the user or built
+  int filename_type = 0;              // 1: `filename` was taken as it stands
+  long late_off = 3600;               // interval of the template in seconds; -9999: none
+  Date set = kPresetStart;            // preset time of day
+  Date file_date = {};                // date of the last name decoded or built
+  char keys[256][FILE_KEY_LEN] = {};  // key values by key character
+  int key_init = 0;
+  int header = 0;  // 1 while a header name is built
+  // The series walk; spans, steps and offsets are seconds held in 64 bits.
+  int numfile = 0;      // names to walk; 0 for a series around the current file
+  char** files = nullptr;  // the "filename" values
+  int files_count = 0;     // items of `files`, for releasing it
+  int file_ind = 0;
+  Date first_date = {};
+  long num_hour = 0;
+  long skip = 0;
+  long offset = 0;
+  long secs = 0;
+  long nsecs = 0;
+  long def_hours = 0;
+};
+State st;
+
+constexpr M_type kPrint = 0x0000000F;
 constexpr M_type kWarn = 0x000000C0;
+constexpr M_type kMess = 0x00000F00;
+constexpr M_type kDebugA = 0x10000000;
+constexpr M_type kDebugC = 0x40000000;
+constexpr M_type kDebugD = 0x80000000;
+constexpr M_type kDebug = 0xF0000000;
+
+// Closes what FILE_open gave: a pipe with pclose, a file with fclose, a standard stream never.
+struct StreamCloser {
+  bool pipe = false;
+  void operator()(FILE* f) const {
+    if (!f || f == stdin || f == stdout || f == stderr) return;
+    if (pipe)
+      pclose(f);
+    else
+      fclose(f);
+  }
+};
+using Stream = std::unique_ptr<FILE, StreamCloser>;
 
 // Warn that a name does not fit a 160-byte buffer; such names are refused, never cut.
 void warn_too_long(const char* where, const std::string& name) {
@@ -188,30 +247,200 @@ FILE* FILE_open(const char* file, const char* access) {
   return fopen(name.c_str(), access);
 }
 
+// ---- Name conventions and keys
+
+namespace {
+
+// A type name of the convention file holds at most this many characters.
+constexpr size_t kTypeNameMax = 19;
+// Convention-file lines are read in pieces of this many characters.
+constexpr int kConvLineLen = 160;
+
+// Make `text` the template in force; a template that would not fit is refused and leaves
+// no template, so names are used as given rather than built from a cut template.
+void set_conv(const char* text) {
+  if (!copy_string(st.conv, sizeof st.conv, text)) {
+    st.conv[0] = '\0';
+    warn_too_long("FILE_set_name", text);
+  }
+}
+
+// Store and cut off every ":c=value" key setting of a type ("sfc:x=eta:l=500" leaves sfc).
+void cut_key_settings(char* type) {
+  const std::string text = type;
+  size_t cut = std::string::npos;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != ':' || i + 3 >= text.size() || text[i + 2] != '=') continue;
+    size_t end = text.find(':', i + 3);
+    std::string value = text.substr(i + 3, end == std::string::npos ? end : end - i - 3);
+    if (value.empty()) continue;
+    char key = text[i + 1];
+    if (value.size() > FILE_NAME_LEN - 1) {
+      MESS_print(kWarn, "FILE_set_name: key setting %c longer than %d characters refused\n",
+                 key, static_cast<int>(FILE_NAME_LEN - 1));
+    } else {
+      FILE_set_key(key, value.c_str());
+      MESS_print(kDebugD, "KEY: %c = %s\n", key, value.c_str());
+    }
+    if (cut == std::string::npos) cut = i;
+  }
+  if (cut != std::string::npos) type[cut] = '\0';
+}
+
+// One line of the convention file: "type template header_template min_size".
+struct ConvLine {
+  std::string type;
+  std::string tmpl;
+  std::string htmpl;
+  int min_size = 0;
+};
+
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The next white-space delimited word of `line` from `pos` on (as "%s" reads it).
+std::string next_word(const std::string& line, size_t& pos) {
+  while (pos < line.size() && is_blank(line[pos])) ++pos;
+  size_t start = pos;
+  while (pos < line.size() && !is_blank(line[pos])) ++pos;
+  return line.substr(start, pos - start);
+}
+
+ConvLine read_conv_line(const std::string& line) {
+  ConvLine out;
+  size_t pos = 0;
+  out.type = next_word(line, pos);
+  out.tmpl = next_word(line, pos);
+  out.htmpl = next_word(line, pos);
+  if (out.htmpl == "-") out.htmpl.clear();
+  // The size is read as "%d" reads it: a leading number, 0 when there is none.
+  errno = 0;
+  char* end = nullptr;
+  long size = std::strtol(line.c_str() + pos, &end, 10);
+  if (end != line.c_str() + pos) {
+    if (size > INT_MAX) size = INT_MAX;
+    if (size < INT_MIN) size = INT_MIN;
+    out.min_size = static_cast<int>(size);
+  }
+  return out;
+}
+
+// Skip the rest of a line that did not fit in one piece, leaving its newline for the reader.
+void skip_rest_of_line(FILE* f) {
+  int c;
+  while ((c = getc(f)) != EOF && c != '\n') {
+  }
+  if (c == '\n') ungetc(c, f);
+}
+
+}  // namespace
+
+int FILE_set_name(char* type) {
+  if (!st.key_init) {
+    std::memset(st.keys, 0, sizeof st.keys);
+    st.key_init = 1;
+  }
+  st.filename[0] = '\0';
+  if (!type) return 0;
+  if (stricmp(type, "none") == 0) {
+    st.conv[0] = '\0';
+    return 0;
+  }
+  if (type[0] == '@') {
+    set_conv(type + 1);
+    return st.conv[0] != '\0' || type[1] == '\0' ? 1 : 0;
+  }
+  cut_key_settings(type);
+
+  const char* conv_name = RES_get("name_conv");
+  if (!conv_name) conv_name = "name_conv";
+  char path[FILE_NAME_LEN] = "";
+  bool have_path = FILE_add_path(RES_get("file_path"), conv_name, path) != nullptr;
+  Stream file(have_path ? FILE_open(path, "r") : nullptr, StreamCloser{path[0] == '|'});
+  if (!file) {
+    MESS_print(kWarn, "FILE_set_name: No file name convention file: %s\n", path);
+    set_conv(type);
+    return 0;
+  }
+  MESS_print(kDebugA, "Opening name convention file: %s\n", path);
+  st.ext[0] = '\0';
+
+  char line[kConvLineLen + 1];
+  int got;
+  while ((got = fgetnline(file.get(), line, kConvLineLen)) >= 0) {
+    if (got >= kConvLineLen) {
+      int c = getc(file.get());
+      if (c != EOF) ungetc(c, file.get());
+      if (c != EOF && c != '\n') {
+        // A longer line never matches: a template cut at 160 characters must not be used.
+        skip_rest_of_line(file.get());
+        if (line[0] != '#')
+          MESS_print(kWarn, "FILE_set_name: line longer than %d characters skipped in %s\n",
+                     kConvLineLen, path);
+        continue;
+      }
+    }
+    if (line[0] == '#') continue;
+    st.conv[0] = '\0';
+    st.hconv[0] = '\0';
+    st.min_size = 0;
+    ConvLine conv = read_conv_line(line);
+    // Blank lines, and type names longer than 19 characters, never match any type.
+    if (conv.type.empty() || conv.type.size() > kTypeNameMax) continue;
+    copy_string(st.conv, sizeof st.conv, conv.tmpl.c_str());
+    copy_string(st.hconv, sizeof st.hconv, conv.htmpl.c_str());
+    st.min_size = conv.min_size;
+    if (stricmp(type, conv.type.c_str()) == 0) {
+      MESS_print(kDebugA, "File name match for: %s\n", type);
+      return 1;
+    }
+    if (strnicmp(type, conv.type.c_str(), static_cast<int>(conv.type.size())) == 0) {
+      if (const char* under = std::strrchr(type, '_')) {
+        // An extension that would not fit is not kept: %e then writes nothing.
+        if (!copy_string(st.ext, sizeof st.ext, under + 1)) {
+          st.ext[0] = '\0';
+          MESS_print(kWarn, "FILE_set_name: extension longer than %d characters refused: %s\n",
+                     static_cast<int>(FILE_EXT_LEN - 1), under + 1);
+        }
+      }
+      MESS_print(kDebugA, "File name partial match for: %s-%s ext: %s\n", type,
+                 conv.type.c_str(), st.ext);
+      return 1;
+    }
+  }
+  set_conv(type);
+  st.hconv[0] = '\0';
+  st.min_size = 0;
+  MESS_print(kDebugA, "No file name conversion for: %s\n", type);
+  return 0;
+}
+
+int FILE_set_key(char key, const char* str) {
+  char* value = st.keys[static_cast<unsigned char>(key)];
+  copy_string(value, FILE_KEY_LEN, str ? str : "");  // a longer value keeps its first 29
+  fill_string(value, ' ', '_');
+  return 0;
+}
+
+int FILE_set_time(const Date* datim) {
+  if (datim) st.set = *datim;
+  return 0;
+}
+
+int FILE_reset_time() {
+  st.set.year = st.set.month = st.set.day = st.set.hour = st.set.min = VEK_MISSING;
+  return 0;
+}
+
+const char* FILE_get_conv() { return st.conv; }
+const char* FILE_get_hconv() { return st.hconv; }
+const char* FILE_get_ext() { return st.ext; }
+int FILE_get_min_size() { return st.min_size; }
+const char* FILE_get_filename() { return st.filename; }
+long FILE_get_late_off() { return st.late_off; }
+const char* FILE_get_key(char key) { return st.keys[static_cast<unsigned char>(key)]; }
+Date FILE_get_time() { return st.set; }
+
 // ---- Not written yet: the functions below are still placeholders.
-int FILE_set_name(char* type) { (void)type; return 0; }
-
-int FILE_set_key(char key, const char* str) { (void)key; (void)str; return 0; }
-
-int FILE_set_time(const Date* datim) { (void)datim; return 0; }
-
-int FILE_reset_time() {  return 0; }
-
-const char* FILE_get_conv() {  return ""; }
-
-const char* FILE_get_hconv() {  return ""; }
-
-const char* FILE_get_ext() {  return ""; }
-
-int FILE_get_min_size() {  return 0; }
-
-const char* FILE_get_filename() {  return ""; }
-
-int FILE_get_late_off() {  return 0; }
-
-const char* FILE_get_key(char key) { (void)key; return ""; }
-
-Date FILE_get_time() {  return Date{}; }
 
 int FILE_set_file(const char* file, char* out_file) { (void)file; (void)out_file; return 0; }
 
@@ -243,4 +472,7 @@ long FILE_num_hour() {  return 0; }
 
 long FILE_get_skip() {  return 0; }
 
-void FILE_reset() {   }
+void FILE_reset() {
+  free_parsed_array(st.files_count, st.files);
+  st = State{};
+}

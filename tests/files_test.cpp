@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "test_util.h"
 #include "vek/files.h"
@@ -18,6 +19,7 @@ using vektest::write_file;
 
 namespace {
 
+// A clean module state and a temporary directory that holds the name-convention file.
 class Files : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,6 +32,28 @@ class Files : public ::testing::Test {
     RES_reset();
     MESS_reset();
   }
+  // Write the convention file into the temporary directory and point "file_path" at it.
+  void conventions(const std::string& text) {
+    write_file(dir.file("name_conv"), text);
+    RES_put("file_path", dir.path().c_str());
+  }
+  // FILE_set_name on a writable copy of `type`.
+  int set_name(const std::string& type) {
+    std::vector<char> buf(type.begin(), type.end());
+    buf.push_back('\0');
+    return FILE_set_name(buf.data());
+  }
+  // What `fn` wrote to standard error.
+  template <class Fn>
+  std::string stderr_of(Fn fn) {
+    std::string path = dir.file("stderr.txt");
+    {
+      vektest::StdRedirect redirect(2, path);
+      fn();
+    }
+    return vektest::read_file(path);
+  }
+  TempDir dir;
 };
 
 // ---- Paths and the file system
@@ -204,6 +228,170 @@ TEST(Paths, MakeDirReportsAnExistingParent) {
   EXPECT_EQ(FILE_make_dir(buf, 0), 0);
   EXPECT_EQ(std::string(buf), dir.path() + "/p/q");
   EXPECT_EQ(FILE_is_dir(dir.file("p/q").c_str()), 1);
+}
+
+// ---- Name conventions and keys
+
+TEST_F(Files, ConventionLinesMatchWholeOrPartialTypeNames) {
+  conventions(
+      "# type template header size\n"
+      "sfc    %Y%m%d%h_sao.dat  %Y%m%d.hdr  1000\n"
+      "sfc_dat x%Y.dat\n"
+      "grid   %D/%Y%m%d_%e.grd  -  12\n"
+      "upa\n");
+  struct Row {
+    const char* type;
+    int result;
+    const char* conv;
+    const char* hconv;
+    const char* ext;
+    int min_size;
+  } rows[] = {
+      {"sfc", 1, "%Y%m%d%h_sao.dat", "%Y%m%d.hdr", "", 1000},
+      {"SFC", 1, "%Y%m%d%h_sao.dat", "%Y%m%d.hdr", "", 1000},
+      // The earlier line sfc takes sfc_dat as a partial match; the exact line is not reached.
+      {"sfc_dat", 1, "%Y%m%d%h_sao.dat", "%Y%m%d.hdr", "dat", 1000},
+      {"grid_eta", 1, "%D/%Y%m%d_%e.grd", "", "eta", 12},
+      {"gridx", 1, "%D/%Y%m%d_%e.grd", "", "", 12},
+      {"upa", 1, "", "", "", 0},
+      {"raob", 0, "raob", "", "", 0},
+      {"%Y%m%d%h.sfc", 0, "%Y%m%d%h.sfc", "", "", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    FILE_reset();
+    EXPECT_EQ(set_name(row.type), row.result);
+    EXPECT_STREQ(FILE_get_conv(), row.conv);
+    EXPECT_STREQ(FILE_get_hconv(), row.hconv);
+    EXPECT_STREQ(FILE_get_ext(), row.ext);
+    EXPECT_EQ(FILE_get_min_size(), row.min_size);
+  }
+}
+
+TEST_F(Files, NoneAndAtTemplatesNeedNoConventionFile) {
+  std::string err = stderr_of([&] {
+    EXPECT_EQ(set_name("@%Y%m%d.txt"), 1);
+    EXPECT_STREQ(FILE_get_conv(), "%Y%m%d.txt");
+    EXPECT_EQ(set_name("none"), 0);
+    EXPECT_STREQ(FILE_get_conv(), "");
+  });
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(Files, MissingConventionFileMakesTheTypeTheTemplate) {
+  RES_put("file_path", dir.path().c_str());
+  std::string err = stderr_of([&] { EXPECT_EQ(set_name("%Y%m%d%h.sfc"), 0); });
+  EXPECT_STREQ(FILE_get_conv(), "%Y%m%d%h.sfc");
+  EXPECT_EQ(err, "FILE_set_name: No file name convention file: " + dir.file("name_conv") + "\n");
+}
+
+TEST_F(Files, ConventionFileNameComesFromTheResources) {
+  write_file(dir.file("conv/my_conv"), "obs obs_%Y.txt\n");
+  RES_put("file_path", dir.file("conv").c_str());
+  RES_put("name_conv", "my_conv");
+  EXPECT_EQ(set_name("obs"), 1);
+  EXPECT_STREQ(FILE_get_conv(), "obs_%Y.txt");
+  // A full path is not given the directory of "file_path".
+  write_file(dir.file("other"), "obs other_%Y.txt\n");
+  RES_put("name_conv", dir.file("other").c_str());
+  EXPECT_EQ(set_name("obs"), 1);
+  EXPECT_STREQ(FILE_get_conv(), "other_%Y.txt");
+}
+
+TEST_F(Files, KeySettingsAreCutOffTheType) {
+  conventions("sfc %x_%l.dat\n");
+  EXPECT_EQ(set_name("sfc:x=eta:l=500"), 1);
+  EXPECT_STREQ(FILE_get_key('x'), "eta");
+  EXPECT_STREQ(FILE_get_key('l'), "500");
+  EXPECT_STREQ(FILE_get_conv(), "%x_%l.dat");
+  EXPECT_EQ(set_name("sfc:x=my model"), 1);
+  EXPECT_STREQ(FILE_get_key('x'), "my_model");
+  // A colon not followed by c=value stays in the type.
+  EXPECT_EQ(set_name("a:b:v=t"), 0);
+  EXPECT_STREQ(FILE_get_conv(), "a:b");
+  EXPECT_STREQ(FILE_get_key('v'), "t");
+}
+
+TEST_F(Files, KeysKeepTwentyNineCharactersWithBlanksAsUnderscores) {
+  FILE_set_key('x', "a b");
+  EXPECT_STREQ(FILE_get_key('x'), "a_b");
+  std::string forty(40, 'k');
+  FILE_set_key('l', forty.c_str());
+  EXPECT_EQ(std::string(FILE_get_key('l')), forty.substr(0, 29));
+  FILE_set_key('\xff', "high");
+  EXPECT_STREQ(FILE_get_key('\xff'), "high");
+  EXPECT_STREQ(FILE_get_key('q'), "");
+}
+
+TEST_F(Files, FirstSelectionClearsKeysSetBefore) {
+  FILE_set_key('r', "early");
+  set_name("none");
+  EXPECT_STREQ(FILE_get_key('r'), "");
+  FILE_set_key('r', "late");
+  set_name("none");
+  EXPECT_STREQ(FILE_get_key('r'), "late");
+}
+
+TEST_F(Files, OverlongConventionInputIsReadSafely) {
+  std::string long_type(25, 't');
+  std::string long_line = "lng " + std::string(200, 'z') + "\n";
+  conventions("# a comment that is far longer than the line buffer " + std::string(300, 'c') +
+              "\n" + long_type + " long_%Y.txt\n" + long_line +
+              std::string("bin\x01\x02 b\x7f%Y.dat\n") + "last last_%Y.txt");  // no newline
+  struct Row {
+    std::string type;
+    int result;
+    std::string conv;
+  } rows[] = {
+      // A type name longer than 19 characters never matches, not even its first 19.
+      {long_type, 0, long_type},
+      {long_type.substr(0, 19), 0, long_type.substr(0, 19)},
+      // A line longer than 160 characters is skipped whole; no piece of it is a line.
+      {"lng", 0, "lng"},
+      {std::string(160, 'z'), 0, ""},
+      {"bin\x01\x02", 1, "b\x7f%Y.dat"},
+      {"last", 1, "last_%Y.txt"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type.substr(0, 30));
+    FILE_reset();
+    std::string err = stderr_of([&] { EXPECT_EQ(set_name(row.type), row.result); });
+    EXPECT_EQ(std::string(FILE_get_conv()), row.conv);
+    EXPECT_NE(err.find("line longer than 160 characters skipped"), std::string::npos);
+  }
+}
+
+TEST_F(Files, OverlongTypesAndKeySettingsAreRefused) {
+  conventions("sfc %x.dat\n");
+  std::string long_value(170, 'v');
+  std::string err = stderr_of([&] { EXPECT_EQ(set_name("sfc:x=" + long_value), 1); });
+  EXPECT_STREQ(FILE_get_key('x'), "");
+  EXPECT_NE(err.find("key setting x longer than 159 characters refused"), std::string::npos);
+  // A type used as the template would not fit: no template rather than a cut one.
+  std::string long_type(170, 'y');
+  err = stderr_of([&] { EXPECT_EQ(set_name(long_type), 0); });
+  EXPECT_STREQ(FILE_get_conv(), "");
+  EXPECT_NE(err.find("longer than 159 characters refused"), std::string::npos);
+  err = stderr_of([&] { set_name("@" + long_type); });
+  EXPECT_STREQ(FILE_get_conv(), "");
+  EXPECT_NE(err.find("longer than 159 characters refused"), std::string::npos);
+}
+
+TEST_F(Files, PresetTimeIsSetAndReset) {
+  Date preset = {2024, 3, 5, 65, 2, 12, 30, 7};
+  FILE_set_time(&preset);
+  Date got = FILE_get_time();
+  EXPECT_EQ(got.year, 2024);
+  EXPECT_EQ(got.hour, 12);
+  FILE_reset_time();
+  got = FILE_get_time();
+  EXPECT_EQ(got.year, VEK_MISSING);
+  EXPECT_EQ(got.month, VEK_MISSING);
+  EXPECT_EQ(got.day, VEK_MISSING);
+  EXPECT_EQ(got.hour, VEK_MISSING);
+  EXPECT_EQ(got.min, VEK_MISSING);
+  EXPECT_EQ(got.jday, 65);
+  EXPECT_EQ(got.sec, 7);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ const char* FILE_get_hconv();
 const char* FILE_get_ext();
 int FILE_get_min_size();
 const char* FILE_get_filename();
-int FILE_get_late_off();
+long FILE_get_late_off();
 const char* FILE_get_key(char key);
 /// The preset time of day in force.
 Date FILE_get_time();
