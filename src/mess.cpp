@@ -37,14 +37,14 @@ struct StreamCloser {
 using Stream = std::unique_ptr<FILE, StreamCloser>;
 
 // Routing modes.
-constexpr int kRouteFileOnly = 0;      // "fi": the message file alone
-constexpr int kRouteBoth = 1;          // default, "+fi", "-fi": file (when open) and screen
-constexpr int kRouteStamped = -1;      // "@fi": time-stamped file copy and screen
-constexpr int kRouteReopened = 2;      // "dfi": file opened for each message, and screen
+constexpr int kRouteFileOnly = 0;  // "fi": the message file alone
+constexpr int kRouteBoth = 1;      // default, "+fi", "-fi": file (when open) and screen
+constexpr int kRouteStamped = -1;  // "@fi": time-stamped file copy and screen
+constexpr int kRouteReopened = 2;  // "dfi": file opened for each message, and screen
 
 // Paging.
-constexpr int kNoPause = 0;    // "nopage": MESS_hold never waits
-constexpr int kAutoPage = 2;   // "page": pause after max_lines counted newlines
+constexpr int kNoPause = 0;   // "nopage": MESS_hold never waits
+constexpr int kAutoPage = 2;  // "page": pause after max_lines counted newlines
 constexpr int kDefaultMaxLines = 22;
 
 constexpr M_type kStartLevel = 0x000FFFFF;  // "print" through "out2"
@@ -66,9 +66,9 @@ struct LevelWord {
   M_type mask;
 };
 constexpr LevelWord kLevelWords[] = {
-    {"none", 0x00000000},  {"print", 0x0000000F}, {"error", 0x00000030}, {"warn", 0x000000C0},
-    {"mess", 0x00000F00},  {"out1", 0x0000F000},  {"out2", 0x000F0000},  {"out3", 0x00F00000},
-    {"out4", 0x0F000000},  {"debug", 0xF0000000},
+    {"none", 0x00000000}, {"print", 0x0000000F}, {"error", 0x00000030}, {"warn", 0x000000C0},
+    {"mess", 0x00000F00}, {"out1", 0x0000F000},  {"out2", 0x000F0000},  {"out3", 0x00F00000},
+    {"out4", 0x0F000000}, {"debug", 0xF0000000},
 };
 
 struct FileItem {
@@ -78,8 +78,8 @@ struct FileItem {
   int route;
 };
 constexpr FileItem kFileItems[] = {
-    {"@fi", 4, "a", kRouteStamped},   {"+fi", 4, "a", kRouteBoth},
-    {"-fi", 4, "w", kRouteBoth},      {"dfi", 4, nullptr, kRouteReopened},
+    {"@fi", 4, "a", kRouteStamped}, {"+fi", 4, "a", kRouteBoth},
+    {"-fi", 4, "w", kRouteBoth},    {"dfi", 4, nullptr, kRouteReopened},
     {"fi", 3, "a", kRouteFileOnly},
 };
 

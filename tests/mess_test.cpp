@@ -401,9 +401,7 @@ TEST_F(Mess, EmptyFileNameMakesStandardOutputTheMessageFile) {
   MESS_set(0, 0xC0);
   MESS_set_str("fi:");
   int result = -1;
-  Captured c = capture([&] {
-    result = MESS_print(MESS_WARN, "warning %d\n", 1);
-  });
+  Captured c = capture([&] { result = MESS_print(MESS_WARN, "warning %d\n", 1); });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(c.out, "warning 1\n");
   EXPECT_EQ(c.err, "");
@@ -447,9 +445,9 @@ TEST_F(MessPaging, LineLimitFromTheSetting) {
     int messages;  // the limit plus one
   };
   const Row rows[] = {
-      {"page", 23},           {"page,line=3", 4},   {"page,LINE:1", 2},  {"page,line=10x", 11},
-      {"page,line=0", 23},    {"page,line=-4", 23}, {"page,line", 23},   {"page,line=", 23},
-      {"page,line=abc", 23},  {"line=2,page", 3},   {"PAGE,line=2", 3},
+      {"page", 23},          {"page,line=3", 4},   {"page,LINE:1", 2}, {"page,line=10x", 11},
+      {"page,line=0", 23},   {"page,line=-4", 23}, {"page,line", 23},  {"page,line=", 23},
+      {"page,line=abc", 23}, {"line=2,page", 3},   {"PAGE,line=2", 3},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.setting);
@@ -511,10 +509,8 @@ TEST_F(MessPaging, HoldPromptGoesToStderrOnlyForErrorAndWarnTogether) {
     bool to_stderr;
   };
   const Row rows[] = {
-      {"print", MESS_PRINT, false},
-      {"warn alone", MESS_WARN, false},
-      {"error alone", MESS_ERROR, false},
-      {"error and warn", MESS_ERROR | MESS_WARN, true},
+      {"print", MESS_PRINT, false},       {"warn alone", MESS_WARN, false},
+      {"error alone", MESS_ERROR, false}, {"error and warn", MESS_ERROR | MESS_WARN, true},
       {"error a and warn d", 0x90, true},
   };
   for (const Row& row : rows) {

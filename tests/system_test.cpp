@@ -137,9 +137,8 @@ TEST_F(System, SetCommandStoresTheResource) {
 
 TEST_F(System, SetCommandRefusesANameLongerThanTheNameField) {
   const char* name = "abcdefghijklmnopqrst";  // 20 characters
-  Captured c = capture([&] {
-    EXPECT_EQ(VEK_set_command((std::string("set ") + name + "=9").c_str()), 1);
-  });
+  Captured c =
+      capture([&] { EXPECT_EQ(VEK_set_command((std::string("set ") + name + "=9").c_str()), 1); });
   EXPECT_EQ(RES_get(name), nullptr);
   EXPECT_EQ(RES_get("abcdefghijklmnopqrs"), nullptr);
   EXPECT_EQ(RES_first(), nullptr);
@@ -313,8 +312,8 @@ TEST_F(System, NumberPrompt) {
       {"1e2\n", 100.0f, 1},
       {"12.5km\n", 12.5f, 1},
       {"\n", 0.0f, 1},
-      {"", 0.0f, 1},            // end of input counts as an empty reply
-      {"abc\n", 0.0f, 2},       // not a number: asked again, then the end of input
+      {"", 0.0f, 1},       // end of input counts as an empty reply
+      {"abc\n", 0.0f, 2},  // not a number: asked again, then the end of input
       {"abc\n7\n", 7.0f, 2},
       {"set hour=5\n8\n", 8.0f, 2},
       {"set hour=5\n\n", 0.0f, 2},
