@@ -146,7 +146,8 @@ Words split_words(std::string_view line) {
   return w;
 }
 
-// Handle a directive line. Returns true when the first word was a directive.
+// Handle a directive line. Returns true when the first word was a directive. DEF and UNDEF
+// act whatever the open blocks say; only assignments are governed by them.
 bool directive(const Words& w) {
   std::string_view d = w.first;
   bool has_arg = w.count >= 2;

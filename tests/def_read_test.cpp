@@ -258,8 +258,14 @@ TEST_F(DefReadTest, DefAndUndefInTheFile) {
       "END\n"
       "UNDEF nosuch\n"
       "DEF\n"
-      "vekfile.c 3\n");
-  EXPECT_EQ(got, (Assignments{{"vekfile.a", "1"}, {"vekfile.c", "3"}}));
+      "vekfile.c 3\n"
+      "IF nosuch\n"
+      "DEF hidden\n"  // tags are defined even in a skipped block
+      "END\n"
+      "IF hidden\n"
+      "vekfile.d 4\n"
+      "END\n");
+  EXPECT_EQ(got, (Assignments{{"vekfile.a", "1"}, {"vekfile.c", "3"}, {"vekfile.d", "4"}}));
 }
 
 TEST_F(DefReadTest, StrayDirectivesAreReportedAndIgnored) {
