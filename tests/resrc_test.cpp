@@ -582,6 +582,18 @@ TEST_F(StartUp, EmptySearchListReadsTheLocalDefaultsFile) {
   EXPECT_EQ(stored("output"), "here");
 }
 
+TEST_F(StartUp, OverlongSearchListIsCutWithAWarning) {
+  TempDir dir;
+  EnvOverride search("vekdefault", std::string(250, 'x'));
+  {
+    StdRedirect err(2, dir.file("err"));
+    init({});
+  }
+  EXPECT_EQ(stored("default"), std::string(199, 'x'));
+  EXPECT_EQ(vektest::read_file(dir.file("err")),
+            "RES_decode: vekdefault longer than 199 characters, cut\n");
+}
+
 TEST_F(StartUp, TimeZoneComesFromVektz) {
   Date d{2024, 3, 15, -9999, -9999, 9, 30, 0};
   char label[DATE_LABEL_LEN];
@@ -832,14 +844,27 @@ TEST_F(Help, MultiLineEntries) {
             " -ta         Print a table\n");
 }
 
-TEST_F(Help, EveryKeyWithARowHasAnEntry) {
+// Each entry shows the option its row decodes (RES_inputg shares the text of RES_input), and
+// positional entries show no option at all.
+TEST_F(Help, EveryKeyWithARowHasAnEntryShowingItsOption) {
   for (int key = 1; key <= RES_sat_path; ++key) {
     SCOPED_TRACE(key);
     std::string text = capture([key] { RES_help_item(static_cast<res_type>(key)); });
-    if (rowless(key))
+    if (rowless(key)) {
       EXPECT_EQ(text, std::to_string(key) + "\n");
-    else
-      EXPECT_EQ(text.substr(0, 2).front(), ' ') << text;
+      continue;
+    }
+    ASSERT_GT(text.size(), 2u);
+    EXPECT_EQ(text.back(), '\n');
+    RES_defobj row{};
+    RES_enter(&row, static_cast<res_type>(key));
+    if (!row.cmd) {
+      EXPECT_NE(text[1], '-') << text;
+    } else if (key != RES_inputg) {
+      std::string option = " -" + std::string(row.cmd);
+      EXPECT_EQ(text.substr(0, option.size()), option) << text;
+      EXPECT_TRUE(text[option.size()] == ' ' || text[option.size()] == '\n') << text;
+    }
   }
 }
 

@@ -92,7 +92,7 @@ void RES_reset();
 
 // ---- Definition table
 
-/// Store the six fields of a keyed row. Returns 1.
+/// Store the fields of a keyed row (pos 0; positional rows come from RES_enter). Returns 1.
 int RES_fill_obj(RES_defobj* obj, const char* def, const char* env, const char* cmd,
                  DEF_convert cvt, void* out, int* num);
 /// Fill `obj` with the row of `key`; a key without a row gets def "" and prints its number.
