@@ -1,12 +1,136 @@
-// Placeholder until the module is written.
+// Reading the city database: one open database stream at a time, read one record a line
+// ("name state region id flags lat lon elevation wmo [num]"), with the flags word turned into
+// the plotting priority and the MOS and upper-air marks.
 #include "vek/cty_read.h"
-#include <cstdlib>
+
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
-int CTY_open(const char* filename, int f_access, int f_type) { (void)filename; (void)f_access; (void)f_type; return 0; }
+#include "vek/files.h"
+#include "vek/mess.h"
+#include "vek/string.h"
+#include "vek/tools.h"
 
-int CTY_read(int city_fd, CTY_data* city) { (void)city_fd; (void)city; return 0; }
+namespace {
 
-int CTY_rewind() {  return 0; }
+constexpr int kMissing = -9999;
+/// Database lines are read up to 500 characters; the rest of a longer line is dropped.
+constexpr int kLineLen = 500;
+/// Elevations above this are missing values in the file.
+constexpr float kMaxElevation = 9000.0f;
+/// The flags word: an optional '*', the priority digit and an optional '*'.
+constexpr size_t kFlagsMax = 4;
 
-int CTY_close() {  return 0; }
+// Closes the database as it was opened: standard streams stay open, "|command" is a pipe.
+struct StreamCloser {
+  bool pipe = false;
+  void operator()(FILE* f) const {
+    if (!f || f == stdin || f == stdout || f == stderr) return;
+    if (pipe)
+      pclose(f);
+    else
+      fclose(f);
+  }
+};
+
+struct CityState {
+  std::unique_ptr<FILE, StreamCloser> stream{nullptr, StreamCloser{}};  // the open database
+  int f_type = 0;  // file type given when it was opened
+};
+CityState state;
+
+// The next line of at most kLineLen characters; the rest of a longer line is dropped so
+// that it is not read as a record of its own.
+int read_line(FILE* in, char* line) {
+  int n = fgetnline(in, line, kLineLen);
+  if (n == kLineLen) {
+    int c;
+    while ((c = getc(in)) != EOF && c != '\n') {
+    }
+    if (c == '\n') ungetc(c, in);
+  }
+  return n;
+}
+
+bool blank_line(const char* line) {
+  char word[2];
+  return sscanf(line, "%1s", word) != 1;
+}
+
+void set_flags(const char* flags, CTY_data* city) {
+  city->mos = ' ';
+  city->ua = ' ';
+  if (flags[0] == '*') {
+    city->mos = '*';
+    ++flags;
+  }
+  if (flags[0] == '\0') return;
+  city->prior = flags[0] - '0';
+  if (flags[1] == '*') city->ua = '*';
+}
+
+}  // namespace
+
+int CTY_open(const char* filename, int f_access, int f_type) {
+  if (!filename || (f_access != 0 && f_access != 1)) return -1;
+  FILE* f = FILE_open(filename, f_access == 0 ? "r" : "w");
+  if (!f) return -1;
+  state.stream = std::unique_ptr<FILE, StreamCloser>(f, StreamCloser{filename[0] == '|'});
+  state.f_type = f_type;
+  return fileno(f);
+}
+
+int CTY_read(int city_fd, CTY_data* city) {
+  (void)city_fd;  // the one open database is read whatever descriptor is given
+  if (!state.stream || !city) return -1;
+  char line[kLineLen + 1];
+  for (;;) {
+    if (read_line(state.stream.get(), line) < 0) return -1;
+    if (blank_line(line)) continue;
+
+    // Each word is scanned whole, so a word too long for its field cannot shift the
+    // following fields; a record with such a word is skipped rather than cut, since a
+    // cut identifier or name could match a search for another station.
+    char words[5][kLineLen + 1];
+    const size_t limits[5] = {sizeof city->name - 1, sizeof city->state - 1,
+                              sizeof city->region - 1, sizeof city->id - 1, kFlagsMax};
+    float lat = kMissing, lon = kMissing, el = kMissing;
+    int wmo = kMissing, num = 0;
+    int n = sscanf(line, "%500s %500s %500s %500s %500s %f %f %f %d %d", words[0], words[1],
+                   words[2], words[3], words[4], &lat, &lon, &el, &wmo, &num);
+    bool too_long = false;
+    for (int i = 0; i < n && i < 5; ++i) too_long |= std::strlen(words[i]) > limits[i];
+    if (too_long) {
+      MESS_print(MESS_WARN, "CTY_read: Record with an overlong field skipped: %s\n", line);
+      continue;
+    }
+
+    // Fields the line does not give are left empty or missing, not kept from the last record.
+    *city = CTY_data{};
+    city->mos = city->ua = ' ';
+    char* texts[4] = {city->name, city->state, city->region, city->id};
+    const size_t sizes[4] = {sizeof city->name, sizeof city->state, sizeof city->region,
+                             sizeof city->id};
+    for (int i = 0; i < n && i < 4; ++i) copy_string(texts[i], sizes[i], words[i]);
+    if (n >= 5) set_flags(words[4], city);
+    city->lat = lat;
+    city->lon = lon;
+    city->el = el > kMaxElevation ? kMissing : el;
+    city->wmo = wmo;
+    city->num = num;
+    return n;
+  }
+}
+
+int CTY_rewind() {
+  if (!state.stream) return -1;
+  rewind(state.stream.get());
+  return 0;
+}
+
+int CTY_close() {
+  if (!state.stream) return -1;
+  state.stream.reset();
+  return 0;
+}

@@ -16,16 +16,19 @@ struct Domain {
   int ellipse;
 };
 
+/// A region description from a region file holds at most 20 characters.
+constexpr int DOM_DESC_LEN = 20;
+
 struct MENU_item {
-  char name[21];
-  char abbr[6];
+  char name[24];  // room for the built-in "Return to previous menu"; file descriptions: 20
+  char abbr[6];   // region abbreviation, at most 5 characters
   int index;
   int disp[10];
 };
 
 /// Entries of the region menu.
 constexpr int DOM_MENU_LEN = 23;
-/// A domain text taken from a region file holds at most 79 characters.
+/// A domain text taken from a region file holds at most 79 characters; longer ones are refused.
 constexpr int DOM_TEXT_LEN = 80;
 
 /// Decode a domain text. Returns 1 (fields), 2 (a region), -1 (invalid), -9999 (missing).
