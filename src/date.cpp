@@ -312,7 +312,11 @@ int DATE_set_TZ(const char* str) {
     state.tz_str[0] = ' ';
     copy_string(state.tz_str + 1, sizeof state.tz_str - 1, name);
   }
-  if (found == 2) state.tz_off = static_cast<int>(3600.0f * hours);
+  float offset = 3600.0f * hours;
+  // Hours whose seconds do not fit an int (or are not a number) count as no hours.
+  if (found == 2 && offset > -2147483648.0f && offset < 2147483648.0f) {
+    state.tz_off = static_cast<int>(offset);
+  }
   return 0;
 }
 

@@ -342,6 +342,8 @@ TEST_F(Zone, IncompleteSettingsKeepThePreviousValues) {
       {"", "3:30 AM PDT  7 DEC 26"},
       {"-", "3:30 AM PDT [0930Z]  7 DEC 26"},          // the sign alone still picks the form
       {"LONGER:2", "3:30 AM LONG [0930Z]  7 DEC 26"},  // four characters, then no colon
+      {"BIG:1e30", "3:30 AM BIG [0930Z]  7 DEC 26"},   // seconds beyond an int
+      {"NAN:nan", "3:30 AM NAN [0930Z]  7 DEC 26"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
@@ -349,7 +351,7 @@ TEST_F(Zone, IncompleteSettingsKeepThePreviousValues) {
     EXPECT_EQ(label(d), c.label);
   }
   DATE_set_TZ(nullptr);
-  EXPECT_EQ(label(d), "3:30 AM LONG [0930Z]  7 DEC 26");
+  EXPECT_EQ(label(d), "3:30 AM NAN [0930Z]  7 DEC 26");
 }
 
 TEST_F(Zone, StartUpZoneHasNoBlankBeforeZ) {
