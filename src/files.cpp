@@ -440,17 +440,329 @@ long FILE_get_late_off() { return st.late_off; }
 const char* FILE_get_key(char key) { return st.keys[static_cast<unsigned char>(key)]; }
 Date FILE_get_time() { return st.set; }
 
+// ---- Building names from a date
+
+namespace {
+
+// Counts and widths after '%' saturate here, far above any real field.
+constexpr long kCountMax = 999999999;
+
+// The directory resource of a path field letter, or null when `c` is no path field.
+const char* path_resource(char c) {
+  switch (c) {
+    case 'C': return "con_path";
+    case 'D': return "data_path";
+    case 'F': return "file_path";
+    case 'R': return "raw_path";
+    case 'G': return "grid_path";
+    case 'I': return "image_path";
+    case 'W': return "watch_path";
+    case 'T': return "text_path";
+    case 'M': return "model_path";
+    case 'S': return "sat_path";
+    default: return nullptr;
+  }
+}
+
+// Read the decimal number after a '%' at `i` (moving `i` past it). Returns -1 when none.
+long read_count(const std::string& tpl, size_t& i) {
+  if (i >= tpl.size() || !std::isdigit(static_cast<unsigned char>(tpl[i]))) return -1;
+  long n = 0;
+  for (; i < tpl.size() && std::isdigit(static_cast<unsigned char>(tpl[i])); ++i)
+    n = n >= kCountMax / 10 ? kCountMax : n * 10 + (tpl[i] - '0');
+  return n;
+}
+
+std::string format_int(const char* format, long value) {
+  char buf[32];
+  snprintf(buf, sizeof buf, format, value);
+  return buf;
+}
+
+// Keep an interval when it is the first or smaller than the one so far.
+void keep_interval(long secs) {
+  if (st.late_off == VEK_MISSING || secs < st.late_off) st.late_off = secs;
+}
+
+// Step S and offset O of a negative preset hour or minute V: S = (-V) mod 100, O = (-V) div 100.
+// A step of 0 would divide by zero; it is taken as 1.
+void decode_step(int preset, long& step, long& offset) {
+  long v = -static_cast<long>(preset);
+  step = v % 100;
+  offset = v / 100;
+  if (step <= 0) step = 1;
+}
+
+long round_down(long value, long n) { return value / n * n; }
+
+// The directory part of the user's own full name, when new names take their directories
+// from it; empty when there is none.
+std::string extracted_path() {
+  if (st.filename_type != 1 || !FILE_fullpath(st.filename)) return "";
+  int n = 0;
+  for (const char* p = st.conv; *p; ++p)
+    if (*p == '/' || *p == ':') ++n;
+  long remembered = -1;
+  for (long i = static_cast<long>(std::strlen(st.filename)) - 1; i >= 0 && n > 0; --i) {
+    if (st.filename[i] == '/' || (i == 1 && st.filename[i] == ':')) {
+      --n;
+      remembered = i;
+    }
+  }
+  if (remembered <= 0) return "";
+  std::string path(st.filename, static_cast<size_t>(remembered));
+  MESS_print(kDebugC, "Extracted path: %s\n", path.c_str());
+  return path;
+}
+
+// Fill the template for `date` (the fields it stands for go to file_date).
+std::string fill_template(const std::string& tpl, const Date& date, const std::string& path) {
+  std::string out;
+  Date& fd = st.file_date;
+  const Date& set = st.set;
+  size_t i = 0;
+  while (i < tpl.size()) {
+    char c = tpl[i++];
+    if (c == '{' || c == '}') continue;
+    if (c == ' ') {
+      out += '_';
+      continue;
+    }
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    size_t start = i - 1;
+    long count = read_count(tpl, i);
+    if (i >= tpl.size()) {
+      // A lone '%' (or '%' and a number) at the end of the template is written as it stands.
+      out += tpl.substr(start);
+      break;
+    }
+    const long n = count > 0 ? count : 1;  // a count of 0 would divide by zero: taken as 1
+    char f = tpl[i++];
+    switch (f) {
+      case '%':
+        out += '%';
+        break;
+      case 'Y':
+        if (set.year != VEK_MISSING) {
+          fd.year = set.year;
+          out += format_int("%4.4ld", set.year).substr(0, 4);
+        } else if (date.year < 0) {
+          fd.year = VEK_MISSING;
+          out += "0000";
+        } else {
+          fd.year = static_cast<int>(round_down(date.year, n));
+          out += format_int("%4.4ld", fd.year).substr(0, 4);
+        }
+        break;
+      case 'y':
+        if (set.year != VEK_MISSING) {
+          fd.year = set.year;
+          out += format_int("%2.2ld", set.year % 100);
+        } else if (date.year < 0) {
+          fd.year = VEK_MISSING;
+          out += "00";
+        } else {
+          long yy = round_down(date.year % 100, n);
+          fd.year = static_cast<int>(date.year - date.year % 100 + yy);
+          out += format_int("%2.2ld", yy);
+        }
+        break;
+      case 'm':
+      case 'b': {
+        int month;
+        if (set.month != VEK_MISSING)
+          month = set.month;
+        else if (date.month < 0)
+          month = VEK_MISSING;
+        else
+          month = static_cast<int>(round_down(date.month, n));
+        fd.month = month;
+        if (f == 'm')
+          out += month == VEK_MISSING ? "00" : format_int("%2.2ld", month);
+        else
+          out += month == VEK_MISSING ? "xxx" : std::string(DATE_month_lower(month)).substr(0, 3);
+        break;
+      }
+      case 'd':
+      case 'j': {
+        int day;
+        if (set.day >= 0) {
+          day = set.day;
+        } else if (set.day == VEK_MISSING) {
+          day = date.day < 0 && f == 'd' ? VEK_MISSING : static_cast<int>(round_down(date.day, n));
+        } else {
+          long step = -static_cast<long>(set.day);
+          day = date.day < 0 && f == 'd' ? VEK_MISSING : static_cast<int>(round_down(date.day, step));
+        }
+        if (f == 'd') {
+          fd.day = day;
+          out += day == VEK_MISSING ? "00" : format_int("%2.2ld", day);
+        } else {
+          // The day of the year has no placeholder: it is worked out from what is there.
+          int jday = 0;
+          DATE_monday_julian(date.year, date.month, day, &jday);
+          fd.jday = jday;
+          fd.month = date.month;
+          fd.day = day;
+          out += format_int("%3.3ld", jday);
+        }
+        if (set.day < 0 && set.day != VEK_MISSING)
+          st.late_off = -static_cast<long>(set.day) * 86400;
+        else
+          keep_interval(n * 86400);
+        break;
+      }
+      case 'h':
+      case 'n': {
+        const int preset = f == 'h' ? set.hour : set.min;
+        const int value = f == 'h' ? date.hour : date.min;
+        const long unit = f == 'h' ? 3600 : 60;
+        long written;
+        if (preset >= 0) {
+          written = round_down(preset, n);
+        } else if (preset == VEK_MISSING) {
+          written = value < 0 ? VEK_MISSING : round_down(value, n);
+        } else {
+          long step, offset;
+          decode_step(preset, step, offset);
+          written = value < 0 ? VEK_MISSING : round_down(value, step) + offset;
+        }
+        (f == 'h' ? fd.hour : fd.min) = static_cast<int>(written);
+        out += written == VEK_MISSING ? "00" : format_int("%2.2ld", written);
+        if (preset < 0 && preset != VEK_MISSING) {
+          long step, offset;
+          decode_step(preset, step, offset);
+          st.late_off = step * unit;
+        } else {
+          keep_interval(n * unit);
+        }
+        break;
+      }
+      case 'e':
+        out += st.ext;
+        break;
+      case '{': {
+        size_t close = tpl.find('}', i);
+        // An unterminated %{name runs to the end of the template.
+        std::string name = tpl.substr(i, close == std::string::npos ? close : close - i);
+        i = close == std::string::npos ? tpl.size() : close + 1;
+        if (!path.empty()) {
+          out += path;
+        } else if (const char* value = RES_get(name.c_str())) {
+          out += value;
+        }
+        break;
+      }
+      default:
+        if (const char* res = path_resource(f)) {
+          if (!path.empty()) {
+            out += path;
+          } else {
+            const char* value = RES_get(res);
+            out += value ? value : ".";
+          }
+          break;
+        }
+        {
+          const char* key = st.keys[static_cast<unsigned char>(f)];
+          if (key[0] == '\0') {
+            out += '0';
+          } else if (count < 0) {
+            out += key;
+          } else {
+            // A width beyond the value writes the value as it is, without padding.
+            out += std::string(key).substr(0, static_cast<size_t>(count));
+          }
+        }
+        break;
+    }
+  }
+  return out;
+}
+
+// FILE_set_date, also telling whether the name was refused (-1).
+int set_date(Date* datim, char* out_file) {
+  if (st.conv[0] == '\0') {
+    copy_string(out_file, FILE_NAME_LEN, st.filename[0] ? st.filename : "filename");
+    st.filename_type = 1;
+    return 1;
+  }
+  if (FILE_is_stdio(st.conv)) {
+    copy_string(out_file, FILE_NAME_LEN, "-");
+    st.filename_type = 0;
+    return 1;
+  }
+  std::string path = extracted_path();
+  std::string tpl = st.header == 1 ? st.hconv : st.conv;
+  st.late_off = VEK_MISSING;
+  Date* date = datim ? datim : &st.file_date;
+  if (datim) {
+    st.file_date.year = st.file_date.month = st.file_date.day = VEK_MISSING;
+    st.file_date.hour = st.file_date.min = VEK_MISSING;
+  }
+  if (date->year == VEK_MISSING && st.filename[0] != '\0') {
+    copy_string(out_file, FILE_NAME_LEN, st.filename);
+    st.filename_type = 1;
+    return 1;
+  }
+  std::string name = fill_template(tpl, *date, path);
+  if (!copy_string(out_file, FILE_NAME_LEN, name.c_str())) {
+    out_file[0] = '\0';
+    st.filename[0] = '\0';
+    warn_too_long("FILE_set_date", name);
+    return -1;
+  }
+  copy_string(st.filename, sizeof st.filename, out_file);
+  return 0;
+}
+
+// FILE_set_date_off, also giving the result of the build in `status`.
+long set_date_off(Date* datim, long offset, char* out_file, int* status) {
+  DATE_print(kDebug, datim);
+  long start = DATE_num_sec(datim);
+  long t = start + offset;
+  Date date;
+  DATE_get_gmdate(&t, &date);
+  MESS_print(kDebug, "%ld %ld = %d %d %d %d\n", start, t, date.year, date.day, date.hour,
+             date.min);
+  int built = set_date(&date, out_file);
+  if (status) *status = built;
+  return offset / FILE_get_offset();
+}
+
+}  // namespace
+
+int FILE_set_date(Date* datim, char* out_file) {
+  if (!out_file) return -1;
+  return set_date(datim, out_file);
+}
+
+int FILE_hdr_set_date(Date* datim, char* out_file) {
+  if (!out_file) return 0;
+  st.header = 1;
+  Date copy = datim ? *datim : st.file_date;
+  if (copy.year == VEK_MISSING) {
+    st.header = 0;
+    return 0;
+  }
+  set_date(&copy, out_file);
+  st.header = 0;
+  return out_file[0] != '\0' ? 1 : 0;
+}
+
+long FILE_set_date_off(Date* datim, long offset, char* out_file) {
+  if (!datim || !out_file) return 0;
+  return set_date_off(datim, offset, out_file, nullptr);
+}
+
+long FILE_get_offset() { return st.late_off > 0 ? st.late_off : FILE_NO_INTERVAL_STEP; }
+
 // ---- Not written yet: the functions below are still placeholders.
 
 int FILE_set_file(const char* file, char* out_file) { (void)file; (void)out_file; return 0; }
-
-int FILE_set_date(Date* datim, char* out_file) { (void)datim; (void)out_file; return 0; }
-
-int FILE_hdr_set_date(Date* datim, char* out_file) { (void)datim; (void)out_file; return 0; }
-
-long FILE_set_date_off(Date* datim, long offset, char* out_file) { (void)datim; (void)offset; (void)out_file; return 0; }
-
-long FILE_get_offset() {  return 0; }
 
 long FILE_set_current(const char* cur, char* filename) { (void)cur; (void)filename; return 0; }
 
@@ -458,7 +770,10 @@ int FILE_get_file_only(const char* prompt, char* outfile) { (void)prompt; (void)
 
 int FILE_list_file() {  return 0; }
 
-int FILE_get_date(Date* datim) { (void)datim; return 0; }
+int FILE_get_date(Date* datim) {
+  if (datim) *datim = st.file_date;
+  return 0;
+}
 
 int FILE_first(Date* datim) { (void)datim; return 0; }
 

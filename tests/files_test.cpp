@@ -19,6 +19,15 @@ using vektest::write_file;
 
 namespace {
 
+Date make_date(int year, int month, int day, int hour, int min = VEK_MISSING) {
+  return Date{year, month, day, VEK_MISSING, VEK_MISSING, hour, min, 0};
+}
+
+// A preset time of day with only the hour (or minute, or day) fixed or stepped.
+Date preset(int day, int hour, int min = VEK_MISSING) {
+  return Date{VEK_MISSING, VEK_MISSING, day, VEK_MISSING, VEK_MISSING, hour, min, 0};
+}
+
 // A clean module state and a temporary directory that holds the name-convention file.
 class Files : public ::testing::Test {
  protected:
@@ -392,6 +401,216 @@ TEST_F(Files, PresetTimeIsSetAndReset) {
   EXPECT_EQ(got.min, VEK_MISSING);
   EXPECT_EQ(got.jday, 65);
   EXPECT_EQ(got.sec, 7);
+}
+
+// ---- Building names from a date
+
+TEST_F(Files, TemplatesFillTheirFieldsFromTheDate) {
+  RES_put("grid_path", "/grids");
+  RES_put("my_dir", "/mine");
+  struct Row {
+    const char* tmpl;
+    Date date;
+    Date set;
+    const char* want;
+    long interval;
+  } rows[] = {
+      {"%Y%m%d%h_sao.dat", make_date(2024, 3, 5, 14, 37), preset(VEK_MISSING, VEK_MISSING),
+       "2024030514_sao.dat", 3600},
+      {"%y%m%d%3h.grd", make_date(2024, 3, 5, 14, 37), preset(VEK_MISSING, VEK_MISSING),
+       "24030512.grd", 10800},
+      {"%Y%m%d%h%10n", make_date(2024, 3, 5, 14, 37), preset(VEK_MISSING, VEK_MISSING),
+       "202403051430", 600},
+      {"%Y%m%d_%b.txt", make_date(2024, VEK_MISSING, 5, 14), preset(VEK_MISSING, VEK_MISSING),
+       "20240005_xxx.txt", 86400},
+      {"%Y%b%d", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "2024mar05",
+       86400},
+      {"%Y%j.dat", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "2024065.dat",
+       86400},
+      {"%Y%j.dat", make_date(2023, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "2023064.dat",
+       86400},
+      {"%Y%m%d%h", make_date(VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING),
+       preset(VEK_MISSING, VEK_MISSING), "0000000000", 3600},
+      // Preset hours: -306 is every 6 hours from 3, -6 every 6 hours from 0, 0 fixed.
+      {"%Y%m%d%h", make_date(2024, 3, 5, 14), preset(VEK_MISSING, -306), "2024030515", 21600},
+      {"%Y%m%d%h", make_date(2024, 3, 5, 14), preset(VEK_MISSING, -6), "2024030512", 21600},
+      {"%Y%m%d%h", make_date(2024, 3, 5, 14), preset(VEK_MISSING, 0), "2024030500", 3600},
+      {"%Y%m%d%h", make_date(2024, 3, 5, 2), preset(VEK_MISSING, -306), "2024030503", 21600},
+      // A step of 0 (-100) is taken as 1 rather than dividing by zero.
+      {"%Y%m%d%h", make_date(2024, 3, 5, 14), preset(VEK_MISSING, -100), "2024030515", 3600},
+      {"%Y%m%d%h%n", make_date(2024, 3, 5, 14, 37), preset(VEK_MISSING, VEK_MISSING, -15),
+       "202403051430", 900},
+      {"%Y%m%d", make_date(2024, 3, 14, 1), preset(-5, VEK_MISSING), "20240310", 432000},
+      {"%Y%m%d", make_date(2024, 3, 14, 1), preset(1, VEK_MISSING), "20240301", 86400},
+      {"%Y%m%d%3h", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "2024030512",
+       10800},
+      // No date field: no interval.
+      {"%Y%m.mon", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "202403.mon",
+       VEK_MISSING},
+      {"%D/%Y%m%d.sfc", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING),
+       "./20240305.sfc", 86400},
+      {"%G/%Y.grd", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING),
+       "/grids/2024.grd", VEK_MISSING},
+      {"%{my_dir}/%{no_such}x%Y", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING),
+       "/mine/x2024", VEK_MISSING},
+      {"%x_%Y%m%d.grd", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING),
+       "eta_20240305.grd", 86400},
+      {"%2x_%Y.grd", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "et_2024.grd",
+       VEK_MISSING},
+      // A width beyond the key value writes the value unpadded; a width of 0 writes nothing.
+      {"%5x_%0x_%Y", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "eta__2024",
+       VEK_MISSING},
+      {"%q_%Y", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "0_2024",
+       VEK_MISSING},
+      {"my file %Y", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING),
+       "my_file_2024", VEK_MISSING},
+      {"{%Y}%%{x}", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "2024%x",
+       VEK_MISSING},
+      // A lone % (or % and a number) at the end is written as it stands.
+      {"%Y%", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "2024%",
+       VEK_MISSING},
+      {"%Y%12", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "2024%12",
+       VEK_MISSING},
+      // An unterminated %{name runs to the end of the template.
+      {"%Y_%{my_dir", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "2024_/mine",
+       VEK_MISSING},
+      // A count of 0 rounds as 1.
+      {"%Y%m%d%0h", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "2024030514",
+       3600},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.tmpl);
+    std::string type = std::string("@") + row.tmpl;
+    set_name(type);
+    FILE_set_key('x', "eta");
+    FILE_set_time(&row.set);
+    Date date = row.date;
+    char out[FILE_NAME_LEN];
+    EXPECT_EQ(FILE_set_date(&date, out), 0);
+    EXPECT_STREQ(out, row.want);
+    EXPECT_STREQ(FILE_get_filename(), row.want);
+    EXPECT_EQ(FILE_get_late_off(), row.interval);
+    FILE_reset_time();
+  }
+}
+
+TEST_F(Files, BuildingRecordsTheDateTheNameStandsFor) {
+  set_name("@%y%m%d%3h.grd");
+  Date date = make_date(2024, 3, 5, 14, 37);
+  char out[FILE_NAME_LEN];
+  FILE_set_date(&date, out);
+  Date got;
+  FILE_get_date(&got);
+  EXPECT_EQ(got.year, 2024);
+  EXPECT_EQ(got.month, 3);
+  EXPECT_EQ(got.day, 5);
+  EXPECT_EQ(got.hour, 12);
+  EXPECT_EQ(got.min, VEK_MISSING);  // no minute field
+  // A null date rebuilds from the date of the last name.
+  set_name("@%Y%j_%h.dat");
+  FILE_set_date(&date, out);
+  FILE_get_date(&got);
+  EXPECT_EQ(got.jday, 65);
+  EXPECT_EQ(FILE_set_date(nullptr, out), 0);
+  EXPECT_STREQ(out, "2024065_14.dat");
+}
+
+TEST_F(Files, NamesWithoutATemplateComeFromElsewhere) {
+  set_name("none");
+  char out[FILE_NAME_LEN];
+  Date date = make_date(2024, 3, 5, 14);
+  EXPECT_EQ(FILE_set_date(&date, out), 1);
+  EXPECT_STREQ(out, "filename");
+  FILE_set_file("obs.dat", out);
+  EXPECT_EQ(FILE_set_date(&date, out), 1);
+  EXPECT_STREQ(out, "obs.dat");
+  set_name("@-");
+  EXPECT_EQ(FILE_set_date(&date, out), 1);
+  EXPECT_STREQ(out, "-");
+  set_name("@STDN");
+  EXPECT_EQ(FILE_set_date(&date, out), 1);
+  EXPECT_STREQ(out, "-");
+}
+
+TEST_F(Files, AMissingYearKeepsTheUsersOwnName) {
+  RES_put("filename", "20240301.sfc");
+  set_name("@%Y%m%d.sfc");
+  char out[FILE_NAME_LEN];
+  FILE_get_file_only("", out);
+  Date nodate = make_date(VEK_MISSING, 3, 5, 14);
+  EXPECT_EQ(FILE_set_date(&nodate, out), 1);
+  EXPECT_STREQ(out, "20240301.sfc");
+}
+
+TEST_F(Files, DirectoriesAreExtractedFromTheUsersFullName) {
+  RES_put("data_path", "/data");
+  RES_put("filename", "/data/vek/sfc/20240101.sfc");
+  set_name("@%D/sfc/%Y%m%d.sfc");
+  char out[FILE_NAME_LEN];
+  FILE_get_file_only("", out);
+  EXPECT_STREQ(out, "/data/vek/sfc/20240101.sfc");
+  // A date without a year hands the user's name back and marks it as taken as it stands;
+  // from then on new names take their directories from it.
+  Date nodate = make_date(VEK_MISSING, 3, 5, 14);
+  FILE_set_date(&nodate, out);
+  Date date = make_date(2024, 3, 5, 14);
+  EXPECT_EQ(FILE_set_date(&date, out), 0);
+  EXPECT_STREQ(out, "/data/vek/sfc/20240305.sfc");
+}
+
+TEST_F(Files, HeaderNamesUseTheHeaderTemplate) {
+  conventions("sfc %Y%m%d%h.dat %Y%m%d.hdr\nupa %Y%m%d%h.upa -\n");
+  set_name("sfc");
+  char out[FILE_NAME_LEN] = "untouched";
+  Date date = make_date(2024, 3, 5, 14);
+  EXPECT_EQ(FILE_hdr_set_date(&date, out), 1);
+  EXPECT_STREQ(out, "20240305.hdr");
+  Date nodate = make_date(VEK_MISSING, 3, 5, 14);
+  snprintf(out, sizeof out, "untouched");
+  EXPECT_EQ(FILE_hdr_set_date(&nodate, out), 0);
+  EXPECT_STREQ(out, "untouched");
+  // The data name is built with the data template again afterwards.
+  EXPECT_EQ(FILE_set_date(&date, out), 0);
+  EXPECT_STREQ(out, "2024030514.dat");
+  set_name("upa");
+  EXPECT_EQ(FILE_hdr_set_date(&date, out), 0);
+  EXPECT_STREQ(out, "");
+  EXPECT_STREQ(FILE_get_filename(), "");
+}
+
+TEST_F(Files, OffsetsStepByTheInterval) {
+  set_name("@%Y%m%d%h.sfc");
+  Date date = make_date(2024, 3, 5, 14);
+  char out[FILE_NAME_LEN];
+  EXPECT_EQ(FILE_set_date_off(&date, -6 * 3600, out), -6);
+  EXPECT_STREQ(out, "2024030508.sfc");
+  EXPECT_EQ(FILE_set_date_off(&date, 36 * 3600 + 1800, out), 36);
+  EXPECT_STREQ(out, "2024030702.sfc");
+  EXPECT_EQ(FILE_get_offset(), 3600);
+  set_name("@%Y%m.mon");
+  EXPECT_EQ(FILE_set_date_off(&date, 250000, out), 2);
+  EXPECT_EQ(FILE_get_late_off(), VEK_MISSING);
+  EXPECT_EQ(FILE_get_offset(), 100000);
+  // Offsets beyond the range of an int (a century of hours) are kept whole.
+  set_name("@%Y%m%d%h.sfc");
+  Date start = make_date(2000, 1, 1, 0);
+  EXPECT_EQ(FILE_set_date_off(&start, 876600L * 3600, out), 876600);
+  EXPECT_STREQ(out, "2100010100.sfc");
+}
+
+TEST_F(Files, ANameThatWouldNotFitIsRefused) {
+  set_name("@%x%x%x%x%x_%Y%m%d%h");
+  FILE_set_key('x', std::string(29, 'k').c_str());
+  Date date = make_date(2024, 3, 5, 14);
+  char out[FILE_NAME_LEN];
+  EXPECT_EQ(FILE_set_date(&date, out), 0);  // 145 + 11 characters fit
+  set_name("@%x%x%x%x%x%x_%Y%m%d%h");
+  std::string err = stderr_of([&] { EXPECT_EQ(FILE_set_date(&date, out), -1); });
+  EXPECT_STREQ(out, "");
+  EXPECT_STREQ(FILE_get_filename(), "");
+  EXPECT_NE(err.find("FILE_set_date: name longer than 159 characters refused"),
+            std::string::npos);
+  EXPECT_EQ(FILE_hdr_set_date(&date, out), 0);
 }
 
 }  // namespace
