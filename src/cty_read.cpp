@@ -84,6 +84,8 @@ int CTY_open(const char* filename, int f_access, int f_type) {
 int CTY_read(int city_fd, CTY_data* city) {
   (void)city_fd;  // the one open database is read whatever descriptor is given
   if (!state.stream || !city) return -1;
+  // One record a line: a line short of fields gives a partial record instead of taking
+  // the fields of the next line; blank lines are passed over.
   char line[kLineLen + 1];
   for (;;) {
     if (read_line(state.stream.get(), line) < 0) return -1;

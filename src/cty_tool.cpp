@@ -44,8 +44,8 @@ int CTY_open_file(const char* city_file, int* num_stats) {
 
   char full[FILE_NAME_LEN] = "";
   FILE_add_path(RES_get("file_path"), name, full);
-  if (num_stats) *num_stats = static_cast<int>(std::min(FILE_size(full) / kBytesPerRecord,
-                                                        kMaxRecords));
+  if (num_stats)
+    *num_stats = static_cast<int>(std::min(FILE_size(full) / kBytesPerRecord, kMaxRecords));
   int fd = CTY_open(full, 0, 0);
   if (fd < 0) MESS_print(MESS_WARN, "CTY_open_file: Database file not found: %s\n", full);
   return fd;

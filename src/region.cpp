@@ -64,7 +64,7 @@ std::array<MENU_item, DOM_MENU_LEN> builtin_menu() {
 }
 
 struct RegionState {
-  int prior = 3;                                            // station-plotting priority
+  int prior = 3;                                              // station-plotting priority
   std::array<MENU_item, DOM_MENU_LEN> menu = builtin_menu();  // the region menu
   bool menu_read = false;     // the first DOM_read_menu clears the built-in entries
   int region_depth = 0;       // nested region decodings in progress
@@ -263,28 +263,33 @@ const Layout kLayouts[] = {
     {{1, 5, 6, 7, 8, 9}, "proj,clat,clon,nx,ny,dx", [](Domain* d) { d->dy = d->dx; }},
     {{5, 6, 7, 8, 9, 10}, "clat,clon,nx,ny,dx,dy", [](Domain* d) { d->proj = 1; }},
     {{1, 5, 6, 9, 10}, "proj,clat,clon,dx,dy", [](Domain* d) { grid_25x17(d); }},
-    {{5, 6, 7, 8, 9}, "clat,clon,nx,ny,dx",
+    {{5, 6, 7, 8, 9},
+     "clat,clon,nx,ny,dx",
      [](Domain* d) {
        d->proj = 1;
        d->dy = d->dx;
      }},
-    {{1, 5, 6, 9}, "proj,clat,clon,dx",
+    {{1, 5, 6, 9},
+     "proj,clat,clon,dx",
      [](Domain* d) {
        grid_25x17(d);
        d->dy = d->dx;
      }},
-    {{5, 6, 7, 8}, "clat,clon,nx,ny",
+    {{5, 6, 7, 8},
+     "clat,clon,nx,ny",
      [](Domain* d) {
        d->proj = 1;
        spacing(d, 1.2f);
      }},
-    {{5, 6, 9}, "clat,clon,dx",
+    {{5, 6, 9},
+     "clat,clon,dx",
      [](Domain* d) {
        d->proj = 1;
        grid_25x17(d);
        d->dy = d->dx;
      }},
-    {{1, 5, 6}, "proj,clat,clon",
+    {{1, 5, 6},
+     "proj,clat,clon",
      [](Domain* d) {
        if (d->proj == 51) {  // size,NX,NY read as centre fields
          d->nx = truncate_to_int(d->clat);
@@ -295,13 +300,15 @@ const Layout kLayouts[] = {
        spacing(d, d->proj == 50 ? 1.0f : 1.2f);
        grid_25x17(d);
      }},
-    {{5, 6}, "clat,clon",
+    {{5, 6},
+     "clat,clon",
      [](Domain* d) {
        d->proj = 1;
        grid_25x17(d);
        spacing(d, 1.2f);
      }},
-    {{4}, "id:###",
+    {{4},
+     "id:###",
      [](Domain* d) {
        d->proj = 1;
        grid_25x17(d);
@@ -310,8 +317,7 @@ const Layout kLayouts[] = {
 };
 
 int try_layout(const Words& words, Domain* d, const std::array<int, 8>& c) {
-  return DOM_set_params(words.argc, words.argv, d, c[0], c[1], c[2], c[3], c[4], c[5], c[6],
-                        c[7]);
+  return DOM_set_params(words.argc, words.argv, d, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
 }
 
 float domain_size(const Domain* d) { return (static_cast<float>(d->ny) - 1.0f) * d->dy; }
@@ -323,12 +329,12 @@ struct ProjWord {
 };
 
 const ProjWord kProjWords[] = {
-    {"ll", 2, 2},      {"lat", 3, 2},     {"polar", 5, 1},  {"ps", 2, 1},     {"sat", 3, 9},
-    {"lamb", 4, 4},    {"lc", 2, 4},      {"la", 2, 8},     {"gn", 2, 6},     {"or", 2, 5},
-    {"mo", 2, 7},      {"me", 2, 3},      {"pix", 3, 99},   {"xy", 2, 20},    {"xlogy", 5, 22},
-    {"xlogp", 5, 22},  {"cat", 3, 24},    {"skewt", 5, 40}, {"ema", 3, 42},   {"teph", 4, 43},
-    {"rteph", 5, 44},  {"therm", 5, 40},  {"stuve", 5, 41}, {"hodo", 4, 23},  {"vert", 4, 22},
-    {"xp", 0, 25},     {"zoom", 4, 50},   {"size", 4, 51},  {"miss", 0, kMissing},
+    {"ll", 2, 2},     {"lat", 3, 2},    {"polar", 5, 1},  {"ps", 2, 1},          {"sat", 3, 9},
+    {"lamb", 4, 4},   {"lc", 2, 4},     {"la", 2, 8},     {"gn", 2, 6},          {"or", 2, 5},
+    {"mo", 2, 7},     {"me", 2, 3},     {"pix", 3, 99},   {"xy", 2, 20},         {"xlogy", 5, 22},
+    {"xlogp", 5, 22}, {"cat", 3, 24},   {"skewt", 5, 40}, {"ema", 3, 42},        {"teph", 4, 43},
+    {"rteph", 5, 44}, {"therm", 5, 40}, {"stuve", 5, 41}, {"hodo", 4, 23},       {"vert", 4, 22},
+    {"xp", 0, 25},    {"zoom", 4, 50},  {"size", 4, 51},  {"miss", 0, kMissing},
 };
 
 struct BuiltinRegion {
@@ -337,8 +343,8 @@ struct BuiltinRegion {
 };
 
 const BuiltinRegion kBuiltinRegions[] = {
-    {"us", 39.0f, -97.0f, 2.3f},  {"ne", 42.0f, -76.0f, 0.9f},   {"at", 37.0f, -82.0f, 0.9f},
-    {"se", 31.0f, -88.0f, 1.1f},  {"mw", 43.0f, -93.0f, 1.1f},   {"sp", 32.5f, -100.0f, 1.2f},
+    {"us", 39.0f, -97.0f, 2.3f},  {"ne", 42.0f, -76.0f, 0.9f},  {"at", 37.0f, -82.0f, 0.9f},
+    {"se", 31.0f, -88.0f, 1.1f},  {"mw", 43.0f, -93.0f, 1.1f},  {"sp", 32.5f, -100.0f, 1.2f},
     {"nw", 44.0f, -112.0f, 1.0f}, {"sw", 37.0f, -112.0f, 1.0f},
 };
 
@@ -473,8 +479,8 @@ int DOM_search_file(const char* file, const char* str, char* domstr) {
     if (n >= 2 && str && stricmp(str, abbr) != 0) continue;
     // A cut domain text would describe another domain: the region is refused instead.
     if (std::strlen(found) >= static_cast<size_t>(DOM_TEXT_LEN)) {
-      MESS_print(MESS_WARN, "DOM_search_file: Domain text of %s longer than %d characters\n",
-                 abbr, DOM_TEXT_LEN - 1);
+      MESS_print(MESS_WARN, "DOM_search_file: Domain text of %s longer than %d characters\n", abbr,
+                 DOM_TEXT_LEN - 1);
       return 0;
     }
     if (!domstr) return 1;
@@ -491,6 +497,8 @@ int DOM_read_menu(const char* file) {
   }
   Stream in = open_region_file(file);
   if (!in) return 0;
+  // Read a line at a time, like the region search: comments are skipped, and a line short
+  // of fields cannot take them from the next one.
   char line[kLineLen + 1];
   int entry = 1;
   while (entry < kMenuFileEnd && read_line(in.get(), line) >= 0) {

@@ -1,13 +1,12 @@
 // City database: choosing and opening the database, reading records and their flags word,
 // and finding a station by identifier, name or WMO number.
-#include "vek/cty_tool.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "test_util.h"
 #include "vek/cty_read.h"
+#include "vek/cty_tool.h"
 #include "vek/files.h"
 #include "vek/mess.h"
 #include "vek/resrc.h"
@@ -64,10 +63,12 @@ TEST_F(CityTest, MatchesIdentifierNameAndFiveDigitWmoNumber) {
     int found;
     const char* name;
   } rows[] = {
-      {"msn", 1, "Madison"},      {"MSN", 1, "Madison"},       {"Msn", 1, "Madison"},
-      {"madison2", 1, "Madison2"}, {"72641", 1, "Madison"},    {"04018", 1, "Keflavik"},
-      {"4018", 0, ""},            {"04018 ", 0, ""},           {"bikf", 1, "Keflavik"},
-      {"11111", 1, "Madison2"},   {"WI", 0, ""},               {"", 0, ""},
+      {"msn", 1, "Madison"},   {"MSN", 1, "Madison"},
+      {"Msn", 1, "Madison"},   {"madison2", 1, "Madison2"},
+      {"72641", 1, "Madison"}, {"04018", 1, "Keflavik"},
+      {"4018", 0, ""},         {"04018 ", 0, ""},
+      {"bikf", 1, "Keflavik"}, {"11111", 1, "Madison2"},
+      {"WI", 0, ""},           {"", 0, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.id);
@@ -98,8 +99,8 @@ TEST_F(CityTest, FlagsWordAndElevation) {
     int prior;
     char mos, ua;
   } rows[] = {
-      {"5", 5, ' ', ' '}, {"*5*", 5, '*', '*'}, {"*3", 3, '*', ' '}, {"3*", 3, ' ', '*'},
-      {"*", 0, '*', ' '},
+      {"5", 5, ' ', ' '},  {"*5*", 5, '*', '*'}, {"*3", 3, '*', ' '},
+      {"3*", 3, ' ', '*'}, {"*", 0, '*', ' '},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.flags);
@@ -163,16 +164,15 @@ TEST_F(CityTest, BadLinesAreReadWithoutOverrunningAField) {
   std::vector<int> counts;
   {
     vektest::StdRedirect e(2, dir.file("err"));
-    counts = read_all(
-        std::string(21, 'N') + " WI US ID21 1 1 2 3 4\n" +  // 21-character name
-        "Name WIS US IDST 1 1 2 3 4\n"                  // 3-character state
-        "Name WI US TENCHARSID 1 1 2 3 4\n"             // 10-character identifier
-        "Name WI US IDFL *12** 1 2 3 4\n"               // 5-character flags word
-        "Twenty_characters_ok WI US NINECHARS *1* 1 2 3 4\n" +
-            long_line +
-            // The rest of the over-long line above must not come back as a record.
-            std::string(kBinary, sizeof kBinary - 1) + "Z Z Z Z",
-        &recs);
+    counts = read_all(std::string(21, 'N') + " WI US ID21 1 1 2 3 4\n" +  // 21-character name
+                          "Name WIS US IDST 1 1 2 3 4\n"                  // 3-character state
+                          "Name WI US TENCHARSID 1 1 2 3 4\n"             // 10-character identifier
+                          "Name WI US IDFL *12** 1 2 3 4\n"               // 5-character flags word
+                          "Twenty_characters_ok WI US NINECHARS *1* 1 2 3 4\n" +
+                          long_line +
+                          // The rest of the over-long line above must not come back as a record.
+                          std::string(kBinary, sizeof kBinary - 1) + "Z Z Z Z",
+                      &recs);
     err = vektest::read_file(dir.file("err"));
   }
   ASSERT_EQ(recs.size(), 4u);

@@ -46,13 +46,13 @@ TEST(DomainProjection, WordsMatchByPrefixInTableOrder) {
     const char* word;
     int code;
   } rows[] = {
-      {"ll", 2},        {"LatLon", 2},    {"polar", 1},   {"ps", 1},         {"PS:60:-105", 1},
-      {"satellite", 9}, {"lambert", 4},   {"lc", 4},      {"la", 8},         {"l", -1},
-      {"gnomonic", 6},  {"ortho", 5},     {"mollw", 7},   {"merc", 3},       {"pixel", 99},
-      {"xy", 20},       {"xlogp", 22},    {"xlogy", 22},  {"xlog", -1},      {"cat", 24},
-      {"skewt", 40},    {"ema", 42},      {"teph", 43},   {"rteph", 44},     {"thermo", 40},
-      {"stuve", 41},    {"hodograph", 23}, {"vert", 22},  {"xp", 25},        {"xpx", -1},
-      {"zoom", 50},     {"size", 51},     {"miss", -9999}, {"MISS", -9999},  {"missing", -1},
+      {"ll", 2},        {"LatLon", 2},     {"polar", 1},    {"ps", 1},       {"PS:60:-105", 1},
+      {"satellite", 9}, {"lambert", 4},    {"lc", 4},       {"la", 8},       {"l", -1},
+      {"gnomonic", 6},  {"ortho", 5},      {"mollw", 7},    {"merc", 3},     {"pixel", 99},
+      {"xy", 20},       {"xlogp", 22},     {"xlogy", 22},   {"xlog", -1},    {"cat", 24},
+      {"skewt", 40},    {"ema", 42},       {"teph", 43},    {"rteph", 44},   {"thermo", 40},
+      {"stuve", 41},    {"hodograph", 23}, {"vert", 22},    {"xp", 25},      {"xpx", -1},
+      {"zoom", 50},     {"size", 51},      {"miss", -9999}, {"MISS", -9999}, {"missing", -1},
       {"40", -1},       {"", -1},
   };
   for (const Row& row : rows) {
@@ -168,9 +168,9 @@ TEST_F(DomainTest, BuiltInRegionTable) {
     float clat, clon, step;
     int prior;
   } rows[] = {
-      {"US", 39, -97, 2.3f, 2},  {"ne", 42, -76, 0.9f, 3},    {"at", 37, -82, 0.9f, 3},
-      {"se", 31, -88, 1.1f, 3},  {"Mw", 43, -93, 1.1f, 3},    {"sp", 32.5f, -100, 1.2f, 3},
-      {"nw", 44, -112, 1, 3},    {"sw", 37, -112, 1, 3},
+      {"US", 39, -97, 2.3f, 2}, {"ne", 42, -76, 0.9f, 3}, {"at", 37, -82, 0.9f, 3},
+      {"se", 31, -88, 1.1f, 3}, {"Mw", 43, -93, 1.1f, 3}, {"sp", 32.5f, -100, 1.2f, 3},
+      {"nw", 44, -112, 1, 3},   {"sw", 37, -112, 1, 3},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -268,8 +268,8 @@ TEST_F(DomainTest, StationPriorityAdjustment) {
   struct Size {
     float size;
     int prior;
-  } sizes[] = {{50.1f, 1}, {50, 2}, {25.1f, 2}, {25, 3}, {12.6f, 3}, {12.5f, 4},
-               {6.3f, 4},  {6.25f, 5}, {3.1f, 5}, {3, 6},  {-1, 6}};
+  } sizes[] = {{50.1f, 1}, {50, 2},    {25.1f, 2}, {25, 3}, {12.6f, 3}, {12.5f, 4},
+               {6.3f, 4},  {6.25f, 5}, {3.1f, 5},  {3, 6},  {-1, 6}};
   for (const Size& s : sizes) {
     SCOPED_TRACE(s.size);
     DOM_set_base_prior(s.size);
@@ -381,8 +381,7 @@ TEST_F(DomainTest, SearchFileReadsLinesAsRegionRecords) {
   } rows[] = {
       {"matches case-blind", "a A 1 1,2\nus US 1 3,4\n", "US", 1, "3,4"},
       {"first region when none is asked", "# c\na A 1 1,2\nus US 1 3,4\n", nullptr, 1, "1,2"},
-      {"short line gives its first word", "a A 1 1,2\nshort only\nus US 1 3,4\n", "us", 1,
-       "short"},
+      {"short line gives its first word", "a A 1 1,2\nshort only\nus US 1 3,4\n", "us", 1, "short"},
       {"empty line ends the search", "a A 1 1,2\n\nus US 1 3,4\n", "us", 0, ""},
       {"absent", "a A 1 1,2\n", "us", 0, ""},
       {"no final newline", "a A 1 1,2\nus US 1 3,4", "us", 1, "3,4"},
@@ -406,8 +405,8 @@ TEST_F(DomainTest, SearchFileReadsLinesAsRegionRecords) {
 }
 
 TEST_F(DomainTest, OverLongDomainTextIsRefusedWithAWarning) {
-  vektest::write_file(dir.file("vek.reg"), "wide Wide 1 " + std::string(60, '4') + "," +
-                                               std::string(60, '5') + "\n");
+  vektest::write_file(dir.file("vek.reg"),
+                      "wide Wide 1 " + std::string(60, '4') + "," + std::string(60, '5') + "\n");
   std::string err;
   {
     vektest::StdRedirect e(2, dir.file("err"));
@@ -497,8 +496,8 @@ TEST_F(DomainTest, MenuFieldsAreBounded) {
   std::string content = "toolong Too_long 1 1,2\n";
   content += "ok " + std::string(30, 'D') + " 2 1,2\n";
   content += "nofl Missing_flag\n";
-  for (int i = 0; i < 25; ++i) content += "r" + std::to_string(i) + " Region_" +
-                                           std::to_string(i) + " 1 1,2\n";
+  for (int i = 0; i < 25; ++i)
+    content += "r" + std::to_string(i) + " Region_" + std::to_string(i) + " 1 1,2\n";
   vektest::write_file(dir.file("m.reg"), content);
   std::string err;
   {
