@@ -9,7 +9,7 @@
 
 namespace {
 
-using vektest::Run;
+
 using vektest::RunResult;
 using vektest::TempDir;
 
@@ -26,7 +26,7 @@ std::string manual_text() {
 
 TEST(ManualPage, DocumentsEveryOptionOfTheUsage) {
   TempDir dir;
-  Run run;
+  vektest::Run run;
   run.cwd = dir.path();
   run.args = {"-h"};
   RunResult r = run();
@@ -60,7 +60,7 @@ TEST(Install, InstalledProgramRunsTheExample) {
   EXPECT_TRUE(std::filesystem::exists(prefix.file("share/man/man1/vekfile.1")));
   EXPECT_TRUE(std::filesystem::exists(prefix.file("share/vek/name_conv")));
 
-  Run run;
+  vektest::Run run;
   run.program = prefix.file("bin/vekfile");
   run.cwd = prefix.file("share/vek");
   run.env = {{"vekdefault", ".vekdef"}, {"vekcurtime", "202612071400"}};

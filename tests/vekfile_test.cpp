@@ -9,7 +9,7 @@
 
 namespace {
 
-using vektest::Run;
+
 using vektest::RunResult;
 using vektest::TempDir;
 using vektest::write_file;
@@ -26,7 +26,7 @@ struct Case {
 
 RunResult run_case(const Case& c, const TempDir& dir) {
   for (auto& [path, content] : c.files) write_file(dir.file(path), content);
-  Run run;
+  vektest::Run run;
   run.args = c.args;
   run.env = c.env;
   run.cwd = dir.path();
@@ -87,7 +87,7 @@ TEST(OutputLine, RemovesFilesAndSaysWhatHappened) {
   TempDir dir;
   write_file(dir.file("name_conv"), "# none\n");
   write_file(dir.file("victim"), "data");
-  Run run;
+  vektest::Run run;
   run.cwd = dir.path();
   run.args = {"-ou", "rm,file,ex", "victim"};
   RunResult r = run();
@@ -144,7 +144,7 @@ TEST(OptionGrammar, FindsOptionsByNameAbbreviationAndPosition) {
 
 TEST(OptionGrammar, HelpPrintsUsageAndEnds) {
   TempDir dir;
-  Run run;
+  vektest::Run run;
   run.cwd = dir.path();
   run.args = {"-h", "foo"};
   RunResult r = run();
@@ -227,7 +227,7 @@ TEST(DefaultsFiles, UnreadableFilesNeverStopTheProgram) {
 TEST(MessageRouting, FileWithTimeStamps) {
   TempDir dir;
   write_file(dir.file("name_conv"), "# none\n");
-  Run run;
+  vektest::Run run;
   run.cwd = dir.path();
   run.args = {"-me", "@fi=log.txt,print", "-ou", "year", "f"};
   RunResult r = run();
@@ -242,7 +242,7 @@ TEST(MessageRouting, FileWithTimeStamps) {
 TEST(MessageRouting, FileOnlyAndUnopenableFile) {
   TempDir dir;
   write_file(dir.file("name_conv"), "# none\n");
-  Run run;
+  vektest::Run run;
   run.cwd = dir.path();
   run.args = {"-me", "fi=log.txt,print", "-ou", "year", "f"};
   RunResult r = run();
