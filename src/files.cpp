@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cctype>
 #include <climits>
@@ -760,11 +761,214 @@ long FILE_set_date_off(Date* datim, long offset, char* out_file) {
 
 long FILE_get_offset() { return st.late_off > 0 ? st.late_off : FILE_NO_INTERVAL_STEP; }
 
+// ---- Current file and latest-file search
+
+namespace {
+
+// Tries of a latest-file search without a limit, and the most a #N limit may ask for.
+constexpr long kSearchDefault = 500;
+constexpr int kSearchLimitDigits = 4;
+
+bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// Read the date groups YYYY MM DD HH NN from `pos` into `date`, each group only when a digit
+// follows. A group takes at most its width, and the position moves on by the full width but
+// never past the end of the text. Returns the new position.
+size_t read_date_digits(const std::string& text, size_t pos, Date& date) {
+  int* fields[] = {&date.year, &date.month, &date.day, &date.hour, &date.min};
+  const size_t widths[] = {4, 2, 2, 2, 2};
+  for (int g = 0; g < 5; ++g) {
+    if (pos >= text.size() || !is_digit(text[pos])) break;
+    int value = 0;
+    for (size_t k = 0; k < widths[g] && pos + k < text.size() && is_digit(text[pos + k]); ++k)
+      value = value * 10 + (text[pos + k] - '0');
+    *fields[g] = value;
+    pos = std::min(pos + widths[g], text.size());
+  }
+  return pos;
+}
+
+// A decimal number as "%d" reads it (blanks, a sign, digits), kept within the range of an
+// int instead of overflowing. Returns false, leaving `pos`, when there is none.
+bool scan_int(const std::string& text, size_t& pos, long& value) {
+  size_t p = pos;
+  while (p < text.size() && is_blank(text[p])) ++p;
+  long sign = 1;
+  if (p < text.size() && (text[p] == '-' || text[p] == '+')) sign = text[p++] == '-' ? -1 : 1;
+  if (p >= text.size() || !is_digit(text[p])) return false;
+  long v = 0;
+  for (; p < text.size() && is_digit(text[p]); ++p) v = std::min<long>(INT_MAX, v * 10 + (text[p] - '0'));
+  value = sign * v;
+  pos = p;
+  return true;
+}
+
+// A sign: '+' forward, '-' back (consumed); anything else is back and stays.
+int read_sign(const std::string& text, size_t& pos) {
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) return text[pos++] == '+' ? 1 : -1;
+  return -1;
+}
+
+// An offset "H", "H:M" or "D d H:M" (the last when a d follows in the text) at `pos`.
+void read_offset(const std::string& text, size_t& pos, long& days, long& hours, long& mins) {
+  days = hours = mins = 0;
+  size_t p = pos;
+  if (text.find('d', pos) != std::string::npos) {
+    long number = 0;
+    if (scan_int(text, p, number) && p < text.size() && text[p] == 'd') {
+      days = number;
+      pos = ++p;
+      if (scan_int(text, p, hours)) {
+        pos = p;
+        if (p < text.size() && text[p] == ':' && scan_int(text, ++p, mins)) pos = p;
+      }
+      return;
+    }
+    // A number not followed by its d (cu-6la-1d) is hours: the d belongs to a later part.
+    p = pos;
+  }
+  if (!scan_int(text, p, hours)) return;
+  pos = p;
+  if (p < text.size() && text[p] == ':' && scan_int(text, ++p, mins)) pos = p;
+}
+
+Date zero_date() { return Date{0, 0, 0, 0, 0, 0, 0, 0}; }
+
+// Move the reference time back to the latest time that fits the fixed fields of the preset.
+void apply_preset(long& t, Date& d) {
+  const Date& set = st.set;
+  if (set.month >= 0 && d.month < set.month) {
+    d.year -= 1;
+    d.month = set.month;
+    t = DATE_num_sec(&d);
+  }
+  if (set.day >= 0 && d.day < set.day) {
+    d.month -= 1;
+    if (d.month < 1) {
+      d.month = 12;
+      d.year -= 1;
+    }
+    d.day = set.day;
+    t = DATE_num_sec(&d);
+  }
+  if (set.hour >= 0 && d.hour < set.hour) {
+    long before = t - 86400;
+    Date e;
+    DATE_get_gmdate(&before, &e);
+    d.year = e.year;
+    d.month = e.month;
+    d.day = e.day;
+    d.hour = set.hour;
+    t = DATE_num_sec(&d);
+  }
+  if (set.min >= 0 && d.min < set.min) {
+    long before = t - 3600;
+    Date e;
+    DATE_get_gmdate(&before, &e);
+    d.year = e.year;
+    d.month = e.month;
+    d.day = e.day;
+    d.hour = e.hour;
+    d.min = set.min;
+    t = DATE_num_sec(&d);
+  }
+}
+
+bool is_letter(const std::string& text, size_t pos, char lower) {
+  return pos < text.size() && std::tolower(static_cast<unsigned char>(text[pos])) == lower;
+}
+
+}  // namespace
+
+long FILE_set_current(const char* cur, char* filename) {
+  if (!filename) return 0;
+  const std::string req = cur ? cur : "la";
+  st.filename_type = 0;
+
+  size_t pos = 0;
+  long t = 0;
+  if (!req.empty() && req[0] == '#') {
+    Date ref = zero_date();
+    pos = read_date_digits(req, 1, ref);
+    t = DATE_num_sec(&ref);
+  } else if (const char* env = getenv("vekcurtime")) {
+    std::string text = env;
+    Date ref = zero_date();
+    read_date_digits(text, !text.empty() && text[0] == '#' ? 1 : 0, ref);
+    t = DATE_num_sec(&ref);
+  } else {
+    DATE_get_time(&t);
+  }
+  Date date;
+  DATE_get_gmdate(&t, &date);
+  apply_preset(t, date);
+
+  int sign = read_sign(req, pos);
+  bool sign_used = false;
+  long days, hours, mins;
+  if (pos < req.size() && is_digit(req[pos])) {
+    read_offset(req, pos, days, hours, mins);
+    MESS_print(kDebug, "CUR1:%ld %ld %ld %ld\n", t, days, hours, mins);
+    t += sign * (days * 86400 + hours * 3600 + mins * 60);
+    MESS_print(kDebug, "CUR1:%s %ld\n", req.c_str() + pos, t);
+    sign_used = true;
+  }
+  if (sign_used) {
+    sign = read_sign(req, pos);
+    sign_used = false;
+  }
+  // The search letters are taken in either case, as the la of a given name is.
+  if (is_letter(req, pos, 'l')) {
+    ++pos;
+    if (is_letter(req, pos, 'a')) ++pos;
+    long limit = kSearchDefault;
+    if (pos < req.size() && req[pos] == '#') {
+      ++pos;
+      size_t start = pos;
+      long n = 0;
+      while (pos < req.size() && is_digit(req[pos]) && pos - start < kSearchLimitDigits)
+        n = n * 10 + (req[pos++] - '0');
+      // "la#" alone keeps the default limit.
+      if (pos > start) limit = n;
+      if (pos < req.size() && is_digit(req[pos])) {
+        while (pos < req.size() && is_digit(req[pos])) ++pos;
+        MESS_print(kWarn, "FILE_set_current: search limit has more than %d digits, %ld used: %s\n",
+                   kSearchLimitDigits, limit, req.c_str());
+      }
+    }
+    for (long tries = 0; tries < limit; ++tries) {
+      Date at;
+      DATE_get_gmdate(&t, &at);
+      MESS_print(kDebug, "LATE:%d %d %d %d %d\n", at.year, at.month, at.day, at.hour, at.min);
+      int built = set_date(&at, filename);
+      MESS_print(kDebug, "LATE: %s\n", filename);
+      if (built < 0) break;  // a name that cannot be made is no file to look for
+      if (FILE_size(filename) > st.min_size) break;
+      // A template without an interval steps by the same 100000 seconds as a series does.
+      t += sign * FILE_get_offset();
+    }
+    MESS_print(kDebug, "LATEST: %s %s %ld\n", req.c_str() + pos, filename, t);
+    sign_used = true;
+  }
+  if (sign_used) sign = read_sign(req, pos);
+  if (pos < req.size() && is_digit(req[pos])) {
+    read_offset(req, pos, days, hours, mins);
+    MESS_print(kDebug, "CUR2:%ld %ld %ld %ld\n", t, days, hours, mins);
+    t += sign * (days * 86400 + hours * 3600 + mins * 60);
+    MESS_print(kDebug, "CUR2:%ld\n", t);
+  }
+  DATE_get_gmdate(&t, &date);
+  MESS_print(kDebug, "%d %d %d %d\n", date.year, date.day, date.hour, date.min);
+  set_date(&date, filename);
+  // Without an interval the result is rounded to the 100000-second step of a series.
+  long step = FILE_get_offset();
+  return t / step * step;
+}
+
 // ---- Not written yet: the functions below are still placeholders.
 
 int FILE_set_file(const char* file, char* out_file) { (void)file; (void)out_file; return 0; }
 
-long FILE_set_current(const char* cur, char* filename) { (void)cur; (void)filename; return 0; }
 
 int FILE_get_file_only(const char* prompt, char* outfile) { (void)prompt; (void)outfile; return 0; }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "test_util.h"
+#include "vek/date.h"
 #include "vek/files.h"
 #include "vek/mess.h"
 #include "vek/resrc.h"
@@ -611,6 +612,121 @@ TEST_F(Files, ANameThatWouldNotFitIsRefused) {
   EXPECT_NE(err.find("FILE_set_date: name longer than 159 characters refused"),
             std::string::npos);
   EXPECT_EQ(FILE_hdr_set_date(&date, out), 0);
+}
+
+// ---- Current file and latest-file search
+
+// Hourly surface files in the temporary directory, with the clock fixed at 2024-03-05 14 h.
+class Current : public Files {
+ protected:
+  void SetUp() override {
+    Files::SetUp();
+    set_name("@" + dir.path() + "/%Y%m%d%h.sfc");
+  }
+  std::string sfc(const char* stamp) { return dir.file(std::string(stamp) + ".sfc"); }
+  std::string current(const char* request) {
+    char out[FILE_NAME_LEN];
+    FILE_set_current(request, out);
+    return out;
+  }
+  vektest::EnvOverride now{"vekcurtime", "2024030514"};
+};
+
+TEST_F(Current, RequestsMoveTheReferenceTime) {
+  struct Row {
+    const char* request;
+    const char* want;
+  } rows[] = {
+      {"", "2024030514"},        {"-6", "2024030508"},         {"+1d", "2024030614"},
+      {"-1d2:00", "2024030412"}, {"-1:30", "2024030512"},      {"+", "2024030514"},
+      {"-1d", "2024030414"},     {"6", "2024030508"},          {"-6xyz", "2024030508"},
+      {"#2024030512", "2024030512"}, {"#20240305", "2024030500"}, {"#2024030512+2", "2024030514"},
+      {"#2024030512-1d", "2024030412"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.request);
+    EXPECT_EQ(current(row.request), sfc(row.want));
+  }
+}
+
+TEST_F(Current, TheClockCanBeFixedWithOrWithoutHash) {
+  {
+    vektest::EnvOverride hash("vekcurtime", "#202403051230");
+    EXPECT_EQ(current(""), sfc("2024030512"));
+  }
+  {
+    // A short time reads what is there: the year 2024, month and day 0 (the last of 2023).
+    vektest::EnvOverride shortened("vekcurtime", "2024");
+    EXPECT_EQ(current(""), sfc("2023123100"));
+  }
+}
+
+TEST_F(Current, PresetHoursMoveBackToTheirLastOccurrence) {
+  Date at18 = preset(VEK_MISSING, 18);
+  FILE_set_time(&at18);
+  EXPECT_EQ(current(""), sfc("2024030418"));
+  Date at12 = preset(VEK_MISSING, 12);
+  FILE_set_time(&at12);
+  EXPECT_EQ(current(""), sfc("2024030512"));
+}
+
+TEST_F(Current, LatestSearchFindsTheNewestExistingFile) {
+  vektest::write_sized_file(sfc("2024030512"), 10);
+  vektest::write_sized_file(sfc("2024030513"), 10);
+  vektest::write_sized_file(sfc("2024030516"), 10);
+  struct Row {
+    const char* request;
+    const char* want;
+  } rows[] = {
+      {"la", "2024030513"},
+      {"LA", "2024030513"},
+      // One try at 14 h, then one step on.
+      {"la#1", "2024030513"},
+      {"la-3", "2024030510"},
+      {"-1la", "2024030513"},
+      {"+la", "2024030516"},
+      {"la#", "2024030513"},
+      {"#2024030512la", "2024030512"},
+      {"#2024030515la", "2024030513"},
+      {"#2024030612la#2", "2024030610"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.request);
+    EXPECT_EQ(current(row.request), sfc(row.want));
+  }
+  char out[FILE_NAME_LEN];
+  FILE_set_current(nullptr, out);
+  EXPECT_EQ(std::string(out), sfc("2024030513"));
+}
+
+TEST_F(Current, LatestSearchSkipsFilesNotAboveTheMinimumSize) {
+  conventions("sfc " + dir.path() + "/%Y%m%d%h.sfc - 1000\n");
+  set_name("sfc");
+  vektest::write_sized_file(sfc("2024030513"), 500);
+  vektest::write_sized_file(sfc("2024030512"), 1000);
+  vektest::write_sized_file(sfc("2024030511"), 1001);
+  EXPECT_EQ(current("la"), sfc("2024030511"));
+}
+
+TEST_F(Current, SearchesAreBounded) {
+  // The limit has at most four digits: 9999 tries (ending 9999 hours back), with a warning.
+  std::string err = stderr_of([&] { EXPECT_EQ(current("la#999999"), sfc("2023011323")); });
+  EXPECT_NE(err.find("search limit has more than 4 digits, 9999 used"), std::string::npos);
+  // Without an interval the search steps by 100000 seconds, at most 500 times.
+  set_name("@" + dir.path() + "/%Y.txt");
+  vektest::write_sized_file(dir.file("2023.txt"), 10);
+  EXPECT_EQ(current("la"), dir.file("2023.txt"));
+  EXPECT_EQ(current("la#3"), dir.file("2024.txt"));
+  char out[FILE_NAME_LEN];
+  long t = FILE_set_current("la#1", out);
+  EXPECT_EQ(t % 100000, 0);
+}
+
+TEST_F(Current, ResultIsTheTimeRoundedToTheInterval) {
+  vektest::EnvOverride at("vekcurtime", "202403051437");
+  char out[FILE_NAME_LEN];
+  Date d = make_date(2024, 3, 5, 14, 0);
+  EXPECT_EQ(FILE_set_current("", out), DATE_num_sec(&d));
 }
 
 }  // namespace
