@@ -441,6 +441,25 @@ TEST_F(MqueueDeathTest, SilentWindowEndsTheHandshakeWithStatus7) {
   EXPECT_EXIT(MQ_connect(window.queue()), ::testing::ExitedWithCode(7), "Queue not responding!!");
 }
 
+// ---- The stand-in window itself
+
+// The window's size check is what makes "no BADSIZE in the log" mean something.
+TEST_F(MqueueTest, StandInWindowFlagsShortBodiesAndRemovesItsQueueAtItsTimeLimit) {
+  Window window(0, {"--limit", "1"});
+  ASSERT_TRUE(window.ready());
+  struct {
+    long mtype;
+    char mtext[MQ_BODY_LEN];
+  } msg{1, "/42"};
+  ASSERT_EQ(msgsnd(window.queue(), &msg, 60, 0), 0);
+  EXPECT_EQ(window.wait_exit(), 0);
+  errno = 0;
+  EXPECT_EQ(msgget(window.key(), 0), -1);
+  EXPECT_EQ(errno, ENOENT);
+  std::vector<std::string> want = {"BADSIZE 60", "/42"};
+  EXPECT_EQ(window.log(), want);
+}
+
 // ---- Handshake and replies against the window
 
 TEST_F(MqueueTest, WholeExchangeWithTheWindow) {
