@@ -687,7 +687,10 @@ std::string fill_template(const std::string& tpl, const Date& date, const std::s
 // FILE_set_date, also telling whether the name was refused (-1).
 int set_date(Date* datim, char* out_file) {
   if (st.conv[0] == '\0') {
-    copy_string(out_file, FILE_NAME_LEN, st.filename[0] ? st.filename : "filename");
+    if (out_file != st.filename)
+      copy_string(out_file, FILE_NAME_LEN, st.filename[0] ? st.filename : "filename");
+    else if (st.filename[0] == '\0')
+      copy_string(out_file, FILE_NAME_LEN, "filename");
     st.filename_type = 1;
     return 1;
   }
@@ -705,7 +708,7 @@ int set_date(Date* datim, char* out_file) {
     st.file_date.hour = st.file_date.min = VEK_MISSING;
   }
   if (date->year == VEK_MISSING && st.filename[0] != '\0') {
-    copy_string(out_file, FILE_NAME_LEN, st.filename);
+    if (out_file != st.filename) copy_string(out_file, FILE_NAME_LEN, st.filename);
     st.filename_type = 1;
     return 1;
   }
@@ -716,7 +719,7 @@ int set_date(Date* datim, char* out_file) {
     warn_too_long("FILE_set_date", name);
     return -1;
   }
-  copy_string(st.filename, sizeof st.filename, out_file);
+  if (out_file != st.filename) copy_string(st.filename, sizeof st.filename, out_file);
   return 0;
 }
 
@@ -965,9 +968,265 @@ long FILE_set_current(const char* cur, char* filename) {
   return t / step * step;
 }
 
+// ---- Decoding a given name
+
+namespace {
+
+// A number as "%4d" or "%2d" reads it, from the characters of `piece` only.
+bool read_piece_number(const std::string& piece, int& value) {
+  size_t pos = 0;
+  long v = 0;
+  if (!scan_int(piece, pos, v)) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+// Match a given name against a template, reading the date fields into file_date.
+std::string match_name(const std::string& tpl, const std::string& name) {
+  std::string out;
+  Date& fd = st.file_date;
+  const Date& set = st.set;
+  const bool full = FILE_fullpath(name.c_str());
+  const bool no_slash = name.find('/') == std::string::npos;
+  size_t t = 0;
+  size_t n = 0;
+  int where = 0;
+  bool braces = false;
+  st.late_off = VEK_MISSING;
+
+  // The name does not fit the template from here on: it is handed through as it stands.
+  auto pass_rest = [&] {
+    out += name.substr(n);
+    t = tpl.size();
+  };
+  // Braced text is written without being looked for in the name.
+  auto copy_braced = [&] {
+    while (t < tpl.size() && tpl[t] != '}' && tpl[t] != '%') out += tpl[t++];
+    if (t < tpl.size() && tpl[t] == '}') {
+      braces = false;
+      where = 1;
+      ++t;
+    }
+  };
+  auto interval = [&](int preset, long count, long unit) {
+    if (preset < 0 && preset != VEK_MISSING)
+      st.late_off = -static_cast<long>(preset) * unit;
+    else
+      keep_interval(count * unit);
+  };
+
+  while (t < tpl.size()) {
+    MESS_print(kDebugD, "FILES:%s:%s:%s:%s:%s:%d\n", tpl.c_str() + t, name.c_str() + n, "",
+               name.c_str(), out.c_str(), where);
+    char c = tpl[t];
+    if (braces && c != '%') {
+      copy_braced();
+      continue;
+    }
+    if (c == '*') {
+      pass_rest();
+      break;
+    }
+    if (c == '%') {
+      size_t f = t + 1;
+      long count = read_count(tpl, f);
+      if (f < tpl.size()) {
+        const long num = count > 0 ? count : 1;
+        char field = tpl[f];
+        t = f + 1;
+        switch (field) {
+          case '%':
+            out += '%';
+            break;
+          case 'Y':
+          case 'y':
+          case 'm':
+          case 'd':
+          case 'h':
+          case 'n':
+          case 'j':
+          case 'b': {
+            size_t width = field == 'Y' ? 4 : (field == 'j' || field == 'b') ? 3 : 2;
+            std::string piece = name.substr(std::min(n, name.size()), width);
+            int value = 0;
+            bool read;
+            if (field == 'b') {
+              std::string padded = piece;
+              padded.resize(3, '\0');  // the month reader looks at three characters
+              value = DATE_decode_month(padded.c_str());
+              read = value != 0;
+            } else {
+              read = read_piece_number(piece, value);
+            }
+            if (read) {
+              out += piece;
+              n += piece.size();
+              switch (field) {
+                case 'Y': fd.year = value; break;
+                case 'y': fd.year = value < 50 ? 2000 + value : 1900 + value; break;
+                case 'm':
+                case 'b': fd.month = value; break;
+                case 'd': fd.day = value; break;
+                case 'h': fd.hour = value; break;
+                case 'n': fd.min = value; break;
+                case 'j': DATE_julian_monday(fd.year, value, &fd.month, &fd.day); break;
+              }
+            } else {
+              pass_rest();
+            }
+            where = 2;
+            if (field == 'd' || field == 'j') interval(set.day, num, 86400);
+            if (field == 'h') interval(set.hour, num, 3600);
+            if (field == 'n') interval(set.min, num, 60);
+            break;
+          }
+          case 'e': {
+            const std::string rest_tpl = tpl.substr(t);
+            const std::string rest_name = name.substr(n);
+            // With nothing after %e the extension runs to the end of the name.
+            size_t at = rest_tpl.empty() ? rest_name.size() : rest_name.find(rest_tpl);
+            if (st.ext[0] != '\0') {
+              out += st.ext;
+              if (at != std::string::npos) n += at;
+            } else if (at == std::string::npos) {
+              pass_rest();
+            } else {
+              std::string learned = rest_name.substr(0, at);
+              // An extension too long to keep is still written, but not learned.
+              if (!copy_string(st.ext, sizeof st.ext, learned.c_str())) st.ext[0] = '\0';
+              out += learned;
+              n += at;
+            }
+            break;
+          }
+          default:
+            if (const char* res = path_resource(field)) {
+              if (!full) {
+                const char* value = RES_get(res);
+                out += value ? value : ".";
+                if (t < tpl.size() && tpl[t] == '/') {
+                  out += '/';
+                  ++t;
+                }
+              } else {
+                int k = 0;
+                for (size_t i = f; i < tpl.size(); ++i)
+                  if (tpl[i] == '/' || tpl[i] == '\\' || tpl[i] == ':') ++k;
+                long remembered = -1;
+                for (long i = static_cast<long>(name.size()) - 1; i >= static_cast<long>(n) && k > 0;
+                     --i) {
+                  if (name[i] == '/' || (i == 1 && name[i] == ':')) {
+                    --k;
+                    remembered = i;
+                  }
+                }
+                if (remembered >= 0) {
+                  out += name.substr(n, static_cast<size_t>(remembered) - n);
+                  n = static_cast<size_t>(remembered);
+                }
+              }
+              where = 1;
+              break;
+            }
+            {
+              const std::string key = st.keys[static_cast<unsigned char>(field)];
+              if (key.empty()) {
+                pass_rest();
+              } else {
+                size_t len = count < 0 ? key.size() : static_cast<size_t>(count);
+                out += key.substr(0, len);
+                n = std::min(name.size(), n + len);
+              }
+            }
+            break;
+        }
+        continue;
+      }
+      // A lone '%' at the end of the template is an ordinary character.
+    }
+    if (c == '{') {
+      braces = true;
+      ++t;
+      copy_braced();
+      continue;
+    }
+    if (where >= 1 && n < name.size() && name[n] == c) {
+      out += c;
+      ++t;
+      ++n;
+      if (n == name.size()) where = 3;
+    } else if (where >= 2 && n < name.size()) {
+      pass_rest();
+    } else if (where == 0 && (n >= name.size() || name[n] != c)) {
+      pass_rest();
+    } else {
+      out += c;
+      ++t;
+      if (n < name.size() && (where >= 2 || no_slash)) ++n;
+    }
+  }
+  MESS_print(kDebugD, "FILES:%s:%s:%d\n", name.c_str(), out.c_str(), where);
+  DATE_print(kDebug, &fd);
+  return out;
+}
+
+// Write a decoded name, refusing one that would not fit.
+int put_name(const std::string& name, char* out_file) {
+  if (copy_string(out_file, FILE_NAME_LEN, name.c_str())) return 0;
+  out_file[0] = '\0';
+  warn_too_long("FILE_set_file", name);
+  return -1;
+}
+
+bool begins_with(const std::string& text, const char* word) {
+  return strnicmp(text.c_str(), word, static_cast<int>(std::strlen(word))) == 0;
+}
+
+}  // namespace
+
+int FILE_set_file(const char* file, char* out_file) {
+  if (!out_file) return -1;
+  std::string name = file ? file : "";
+  if (name.size() > FILE_NAME_LEN - 1) return put_name(name, out_file);
+  Date& fd = st.file_date;
+  fd.year = fd.month = fd.day = fd.hour = fd.min = VEK_MISSING;
+
+  // A current-file request keeps its '#' (a reference time or a search limit such as la#24);
+  // on any other name a '#' after the first character starts a date suffix.
+  const bool request =
+      st.conv[0] != '\0' && (begins_with(name, "#") || begins_with(name, "cu") ||
+                             begins_with(name, "la"));
+  size_t hash = request ? std::string::npos : name.find('#', 1);
+  if (hash != std::string::npos) {
+    read_date_digits(name, hash + 1, st.set);
+    name.resize(hash);
+  }
+  fd = st.set;
+
+  if (stricmp(name.c_str(), "exit") == 0) VEK_exit(0);
+  if (!name.empty() && name[0] == '@') {
+    st.filename_type = 1;
+    return put_name(name.substr(1), out_file);
+  }
+  if (FILE_is_stdio(name.c_str()) || (st.conv[0] != '\0' && FILE_is_stdio(st.conv)))
+    return put_name("-", out_file);
+  if (st.conv[0] == '\0') {
+    copy_string(st.filename, sizeof st.filename, name.c_str());
+    st.filename_type = 1;
+    return put_name(name, out_file);
+  }
+  if (request) {
+    FILE_set_current(begins_with(name, "cu") ? name.c_str() + 2 : name.c_str(), out_file);
+    MESS_print(kMess, "Current filename: %s\n", out_file);
+    return out_file[0] != '\0' ? 0 : -1;
+  }
+  if (stricmp(name.c_str(), "none") == 0) return put_name(name, out_file);
+  if (FILE_fullpath(st.conv) && FILE_fullpath(name.c_str())) return put_name(name, out_file);
+  return put_name(match_name(st.header == 1 ? st.hconv : st.conv, name), out_file);
+}
+
 // ---- Not written yet: the functions below are still placeholders.
 
-int FILE_set_file(const char* file, char* out_file) { (void)file; (void)out_file; return 0; }
 
 
 int FILE_get_file_only(const char* prompt, char* outfile) { (void)prompt; (void)outfile; return 0; }

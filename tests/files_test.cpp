@@ -729,4 +729,216 @@ TEST_F(Current, ResultIsTheTimeRoundedToTheInterval) {
   EXPECT_EQ(FILE_set_current("", out), DATE_num_sec(&d));
 }
 
+// ---- Decoding a given name
+
+TEST_F(Files, GivenNamesAreMatchedAgainstTheTemplate) {
+  RES_put("data_path", "/data");
+  struct Row {
+    const char* tmpl;
+    const char* name;
+    const char* want;
+    int year, month, day, hour, min;
+    long interval;
+  } rows[] = {
+      {"%Y%m%d%h_sao.dat", "2024030512_sao.dat", "2024030512_sao.dat", 2024, 3, 5, 12,
+       VEK_MISSING, 3600},
+      {"%D/%Y%m%d.sfc", "20240305.sfc", "/data/20240305.sfc", 2024, 3, 5, VEK_MISSING,
+       VEK_MISSING, 86400},
+      // The directory of a full name stands for %D.
+      {"%D/%Y%m%d.sfc", "/home/me/x/20240305.sfc", "/home/me/x/20240305.sfc", 2024, 3, 5,
+       VEK_MISSING, VEK_MISSING, 86400},
+      {"{%D/}%Y.sfc", "2024.sfc", "/data/2024.sfc", 2024, VEK_MISSING, VEK_MISSING, VEK_MISSING,
+       VEK_MISSING, VEK_MISSING},
+      {"%y%m%d.dat", "991231.dat", "991231.dat", 1999, 12, 31, VEK_MISSING, VEK_MISSING, 86400},
+      {"%y%m%d.dat", "491231.dat", "491231.dat", 2049, 12, 31, VEK_MISSING, VEK_MISSING, 86400},
+      {"%Y%j.dat", "2024065.dat", "2024065.dat", 2024, 3, 5, VEK_MISSING, VEK_MISSING, 86400},
+      {"%Y%b%d.txt", "2024mar05.txt", "2024mar05.txt", 2024, 3, 5, VEK_MISSING, VEK_MISSING,
+       86400},
+      {"%Y%b%d.txt", "2024xyz05.txt", "2024xyz05.txt", 2024, VEK_MISSING, VEK_MISSING,
+       VEK_MISSING, VEK_MISSING, VEK_MISSING},
+      // A mismatch before any field hands the name through without a date.
+      {"sao_%Y%m%d", "20240305", "20240305", VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING,
+       VEK_MISSING, VEK_MISSING},
+      // A bare date is completed by the rest of the template.
+      {"%Y%m%d%h.sfc", "2024030512", "2024030512.sfc", 2024, 3, 5, 12, VEK_MISSING, 3600},
+      {"%Y%m%d%3h%10n.sfc", "202403051230.sfc", "202403051230.sfc", 2024, 3, 5, 12, 30, 600},
+      // Short names are read as far as they go, never beyond their end.
+      {"%Y%m%d", "12", "12", 12, VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING,
+       VEK_MISSING},
+      {"%Y%b", "2024m", "2024m", 2024, VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING,
+       VEK_MISSING},
+      {"%Y%m%d%h", "2024031", "2024031", 2024, 3, 1, VEK_MISSING, VEK_MISSING, 3600},
+      {"%Y*", "2024abc", "2024abc", 2024, VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING,
+       VEK_MISSING},
+      {"%x_%Y.grd", "eta_2024.grd", "eta_2024.grd", 2024, VEK_MISSING, VEK_MISSING, VEK_MISSING,
+       VEK_MISSING, VEK_MISSING},
+      {"%q_%Y.grd", "eta_2024.grd", "eta_2024.grd", VEK_MISSING, VEK_MISSING, VEK_MISSING,
+       VEK_MISSING, VEK_MISSING, VEK_MISSING},
+      // A lone % at the end of the template is an ordinary character.
+      {"%Y%", "2024%", "2024%", 2024, VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING,
+       VEK_MISSING},
+      {"%Y%", "2024", "2024%", 2024, VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING,
+       VEK_MISSING},
+      // Names that are not matched leave the interval alone.
+      {"/data/%Y.sfc", "/x/2024.sfc", "/x/2024.sfc", VEK_MISSING, VEK_MISSING, VEK_MISSING,
+       VEK_MISSING, VEK_MISSING, 3600},
+      {"%Y.sfc", "none", "none", VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING,
+       3600},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.tmpl) + " " + row.name);
+    FILE_reset();
+    set_name(std::string("@") + row.tmpl);
+    FILE_set_key('x', "eta");
+    char out[FILE_NAME_LEN];
+    EXPECT_EQ(FILE_set_file(row.name, out), 0);
+    EXPECT_STREQ(out, row.want);
+    Date got;
+    FILE_get_date(&got);
+    EXPECT_EQ(got.year, row.year);
+    EXPECT_EQ(got.month, row.month);
+    EXPECT_EQ(got.day, row.day);
+    EXPECT_EQ(got.hour, row.hour);
+    EXPECT_EQ(got.min, row.min);
+    EXPECT_EQ(FILE_get_late_off(), row.interval);
+  }
+}
+
+TEST_F(Files, SpecialNamesAreHandledBeforeMatching) {
+  char out[FILE_NAME_LEN];
+  set_name("@%Y%m%d.sfc");
+  struct Row {
+    const char* name;
+    const char* want;
+  } rows[] = {{"-", "-"}, {"std", "-"}, {"", "-"}, {"@/tmp/x.dat", "/tmp/x.dat"},
+              {"NONE", "NONE"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FILE_set_file(row.name, out);
+    EXPECT_STREQ(out, row.want);
+  }
+  Date got;
+  FILE_get_date(&got);
+  EXPECT_EQ(got.year, VEK_MISSING);
+  set_name("@-");
+  FILE_set_file("20240305.sfc", out);
+  EXPECT_STREQ(out, "-");
+  set_name("none");
+  FILE_set_file("obs.dat", out);
+  EXPECT_STREQ(out, "obs.dat");
+  EXPECT_STREQ(FILE_get_filename(), "obs.dat");
+}
+
+TEST_F(Files, ExtensionsAreLearnedFromTheName) {
+  char out[FILE_NAME_LEN];
+  set_name("@%Y%m%d.%e");
+  FILE_set_file("20240305.grb", out);
+  EXPECT_STREQ(out, "20240305.grb");
+  EXPECT_STREQ(FILE_get_ext(), "grb");
+  FILE_reset();
+  set_name("@%Y%m%d_%e.grd");
+  FILE_set_file("20240305_eta.grd", out);
+  EXPECT_STREQ(out, "20240305_eta.grd");
+  EXPECT_STREQ(FILE_get_ext(), "eta");
+  // Once known, the extension is written and the name skips to the text after it.
+  FILE_set_file("20250306_xyz.grd", out);
+  EXPECT_STREQ(out, "20250306_eta.grd");
+  Date got;
+  FILE_get_date(&got);
+  EXPECT_EQ(got.year, 2025);
+  // Only a literal rest of the template is looked for: with fields after %e nothing is learned.
+  FILE_reset();
+  set_name("@sao_%e_%Y");
+  FILE_set_file("sao_abc_2024", out);
+  EXPECT_STREQ(out, "sao_abc_2024");
+  EXPECT_STREQ(FILE_get_ext(), "");
+  // An extension too long to keep is handed through but not learned.
+  FILE_reset();
+  set_name("@x.%e");
+  std::string longext(30, 'e');
+  FILE_set_file(("x." + longext).c_str(), out);
+  EXPECT_EQ(std::string(out), "x." + longext);
+  EXPECT_STREQ(FILE_get_ext(), "");
+}
+
+TEST_F(Files, DateSuffixesFixThePresetTime) {
+  struct Row {
+    const char* name;
+    const char* want;
+    int year, month, day, hour, min;
+  } rows[] = {
+      {"obs.dat#2024030512", "obs.dat", 2024, 3, 5, 12, VEK_MISSING},
+      {"obs.dat#202403051230", "obs.dat", 2024, 3, 5, 12, 30},
+      {"obs.dat#2024", "obs.dat", 2024, VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING},
+      // Too few digits or letters: what is there is read, nothing past the end.
+      {"x#20", "x", 20, VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING},
+      {"x#2024031", "x", 2024, 3, 1, VEK_MISSING, VEK_MISSING},
+      {"obs#2024ab12", "obs", 2024, VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING},
+      {"obs#abc", "obs", VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING},
+      {"obs#", "obs", VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING},
+  };
+  set_name("none");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FILE_reset_time();
+    char out[FILE_NAME_LEN];
+    FILE_set_file(row.name, out);
+    EXPECT_STREQ(out, row.want);
+    Date set = FILE_get_time();
+    EXPECT_EQ(set.year, row.year);
+    EXPECT_EQ(set.month, row.month);
+    EXPECT_EQ(set.day, row.day);
+    EXPECT_EQ(set.hour, row.hour);
+    EXPECT_EQ(set.min, row.min);
+  }
+  // The given name is handed out as it is; names built for its date take the fixed year.
+  FILE_reset_time();
+  set_name("@%Y%m%d%h.sfc");
+  char out[FILE_NAME_LEN];
+  FILE_set_file("2024030500.sfc#2025", out);
+  EXPECT_STREQ(out, "2024030500.sfc");
+  FILE_set_date(nullptr, out);
+  EXPECT_STREQ(out, "2025030500.sfc");
+}
+
+TEST_F(Files, CurrentRequestsInGivenNames) {
+  vektest::EnvOverride now("vekcurtime", "2024030514");
+  set_name("@" + dir.path() + "/%Y%m%d%h.sfc");
+  vektest::write_sized_file(dir.file("2024030512.sfc"), 10);
+  struct Row {
+    const char* name;
+    const char* want;
+  } rows[] = {
+      {"cu", "2024030514"},  {"Current", "2024030514"}, {"cu-6", "2024030508"},
+      {"la", "2024030512"},  {"LA-1", "2024030511"},    {"#2024030509", "2024030509"},
+      // The search limit of a la request is not a date suffix.
+      {"la#1", "2024030513"}, {"cu+la#3", "2024030517"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    char out[FILE_NAME_LEN];
+    FILE_set_file(row.name, out);
+    EXPECT_EQ(std::string(out), dir.file(std::string(row.want) + ".sfc"));
+    EXPECT_EQ(FILE_get_time().year, VEK_MISSING);
+  }
+}
+
+TEST_F(Files, ExitEndsTheProgram) {
+  set_name("@%Y.sfc");
+  char out[FILE_NAME_LEN];
+  EXPECT_EXIT(FILE_set_file("EXIT", out), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Files, OverlongGivenNamesAreRefused) {
+  set_name("@%D/%Y.sfc");
+  RES_put("data_path", std::string(151, 'p').c_str());
+  char out[FILE_NAME_LEN] = "old";
+  std::string err = stderr_of([&] { EXPECT_EQ(FILE_set_file("2024.sfc", out), -1); });
+  EXPECT_STREQ(out, "");
+  EXPECT_NE(err.find("FILE_set_file: name longer than 159 characters refused"), std::string::npos);
+  std::string longname(200, 'n');
+  EXPECT_EQ(FILE_set_file(longname.c_str(), out), -1);
+  EXPECT_STREQ(out, "");
+}
+
 }  // namespace
