@@ -4,6 +4,7 @@
 // current and latest file, and the selection and walk of a series of files.
 #include "vek/files.h"
 
+#include <glob.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "vek/date.h"
+#include "vek/flag.h"
 #include "vek/mess.h"
 #include "vek/resrc.h"
 #include "vek/string.h"
@@ -1225,30 +1227,301 @@ int FILE_set_file(const char* file, char* out_file) {
   return put_name(match_name(st.header == 1 ? st.hconv : st.conv, name), out_file);
 }
 
-// ---- Not written yet: the functions below are still placeholders.
+// ---- Selection and the walk
 
+namespace {
 
+// A prompt reply holds at most 79 characters.
+constexpr int kReplyLen = 80;
+// ls lays its columns out for a line of this width when the output is not a terminal,
+// and never makes a column narrower than the minimum.
+constexpr size_t kListWidth = 80;
+constexpr size_t kMinColumnWidth = 3;
 
-int FILE_get_file_only(const char* prompt, char* outfile) { (void)prompt; (void)outfile; return 0; }
+// A value inserted into a listing pattern is matched as text: its glob characters are escaped.
+std::string glob_text(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
 
-int FILE_list_file() {  return 0; }
+// The ls -x pattern of a template: braces dropped, each field replaced by what it matches.
+std::string listing_pattern(const std::string& tpl) {
+  std::string out;
+  size_t i = 0;
+  while (i < tpl.size()) {
+    char c = tpl[i++];
+    if (c == '{' || c == '}') continue;
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    size_t start = i - 1;
+    long count = read_count(tpl, i);
+    if (i >= tpl.size()) {
+      out += tpl.substr(start);  // a lone '%' at the end stands for itself, as when building
+      break;
+    }
+    char f = tpl[i++];
+    switch (f) {
+      case '%': out += '%'; break;
+      case 'Y': out += "?[0-9]??"; break;
+      case 'y':
+      case 'm':
+      case 'd':
+      case 'h':
+      case 'n': out += "[0-9]?"; break;
+      case 'b': out += "?[a-z]?"; break;
+      case 'j': out += "?[0-9]?"; break;
+      case 'e': out += st.ext[0] ? glob_text(st.ext) : "*"; break;
+      case '{': {
+        // %{name} stands for the resource's value, as in the names built from the template.
+        size_t close = tpl.find('}', i);
+        std::string name = tpl.substr(i, close == std::string::npos ? close : close - i);
+        i = close == std::string::npos ? tpl.size() : close + 1;
+        if (const char* value = RES_get(name.c_str())) out += glob_text(value);
+        break;
+      }
+      default:
+        if (const char* res = path_resource(f)) {
+          const char* value = RES_get(res);
+          out += value ? glob_text(value) : ".";
+        } else if (const char* key = st.keys[static_cast<unsigned char>(f)]; key[0] != '\0') {
+          out += glob_text(key);
+        } else {
+          out += count >= 0 ? std::string(static_cast<size_t>(std::min(count, 255L)), '?') : "*";
+        }
+        break;
+    }
+  }
+  return out;
+}
+
+// Lay the names out across in columns as ls -x does: each column as wide as its widest name
+// plus two blanks (the last without them), as many columns as keep a line under 80.
+void print_columns(const std::vector<std::string>& names) {
+  if (names.empty()) return;
+  size_t max_cols = std::min(names.size(), kListWidth / kMinColumnWidth);
+  size_t cols = 1;
+  std::vector<size_t> widths;
+  for (size_t c = max_cols; c >= 1; --c) {
+    std::vector<size_t> w(c, kMinColumnWidth);
+    for (size_t i = 0; i < names.size(); ++i) {
+      size_t col = i % c;
+      w[col] = std::max(w[col], names[i].size() + (col == c - 1 ? 0 : 2));
+    }
+    size_t line = 0;
+    for (size_t x : w) line += x;
+    if (line < kListWidth || c == 1) {
+      cols = c;
+      widths = w;
+      break;
+    }
+  }
+  for (size_t row = 0; row < names.size(); row += cols) {
+    std::string line;
+    size_t start = 0;  // where the current column begins
+    for (size_t col = 0; col < cols && row + col < names.size(); ++col) {
+      if (col > 0) {
+        start += widths[col - 1];
+        line.resize(start, ' ');
+      }
+      line += names[row + col];
+    }
+    MESS_print(kPrint, "%s\n", line.c_str());
+  }
+}
+
+// Settle the first file from the user's answer at the prompt.
+void settle_from_answer(const char* answer) {
+  if (stricmp(answer, "exit") == 0) VEK_exit(0);
+  if (answer[0] == '#' || strnicmp(answer, "la", 2) == 0) {
+    FILE_set_current(answer, st.filename);
+    MESS_print(kMess, "Current filename: %s\n", st.filename);
+  } else if (strnicmp(answer, "cu", 2) == 0) {
+    FILE_set_current(answer + 2, st.filename);
+    MESS_print(kMess, "Current filename: %s\n", st.filename);
+  } else if (FILE_set_file(answer, st.filename) != 0) {
+    st.filename[0] = '\0';
+  }
+}
+
+// Whether the settled file is there; a refused name (left empty) is no file.
+int settled_exists() { return st.filename[0] != '\0' && FILE_exist(st.filename) ? 1 : 0; }
+
+}  // namespace
+
+int FILE_get_file_only(const char* prompt, char* outfile) {
+  int argc = 0;
+  char** argv = nullptr;
+  if (RES_getvals("filename", &argc, &argv) > 0) {
+    if (stricmp(argv[0], "list") == 0) {
+      FILE_list_file();
+      free_parsed_array(argc, argv);
+      VEK_exit(0);
+    }
+    if (FILE_set_file(argv[0], st.filename) != 0) st.filename[0] = '\0';
+    free_parsed_array(argc, argv);
+    if (outfile) copy_string(outfile, FILE_NAME_LEN, st.filename);
+    return settled_exists();
+  }
+  free_parsed_array(argc, argv);
+
+  const char* current = RES_get("current");
+  if (current || FLAG_batch()) {
+    FILE_set_current(current ? current : "la", st.filename);
+    if (outfile) copy_string(outfile, FILE_NAME_LEN, st.filename);
+    if (!settled_exists()) return 0;
+    MESS_print(kMess, "Current filename: %s\n", st.filename);
+    return 1;
+  }
+
+  MESS_print(kPrint, "List of available files:\n");
+  FILE_list_file();
+  MESS_print(kPrint, "\n");
+  char answer[kReplyLen];
+  for (;;) {
+    answer[0] = '\0';
+    VEK_prompts(prompt ? prompt : "", answer, kReplyLen);
+    if (answer[0] == '\0') {
+      // Input has ended with nothing chosen: no answer can come any more, so the program
+      // ends as after "exit". An empty answer on open input asks again.
+      if (feof(stdin) || ferror(stdin)) VEK_exit(0);
+      continue;
+    }
+    // "list" shows the files again and chooses nothing: the question is asked again.
+    if (stricmp(answer, "list") == 0) {
+      FILE_list_file();
+      continue;
+    }
+    break;
+  }
+  st.filename_type = 1;
+  settle_from_answer(answer);
+  if (outfile) copy_string(outfile, FILE_NAME_LEN, st.filename);
+  return settled_exists();
+}
+
+int FILE_list_file() {
+  // An empty template lists the current directory, as ls -x does without a pattern.
+  std::string pattern = st.conv[0] ? listing_pattern(st.conv) : "*";
+  std::string command = "ls -x " + (st.conv[0] ? pattern : std::string());
+  MESS_print(kDebug, "SEARCH: %s\n", command.c_str());
+  // The pattern is expanded here, never by a shell: names, keys and paths are only matched.
+  glob_t found{};
+  std::vector<std::string> names;
+  if (glob(pattern.c_str(), GLOB_NOSORT, nullptr, &found) == 0) {
+    for (size_t i = 0; i < found.gl_pathc; ++i) names.emplace_back(found.gl_pathv[i]);
+  }
+  globfree(&found);
+  // ls sorts in the C locale: byte order.
+  std::sort(names.begin(), names.end());
+  print_columns(names);
+  return 0;
+}
 
 int FILE_get_date(Date* datim) {
   if (datim) *datim = st.file_date;
   return 0;
 }
 
-int FILE_first(Date* datim) { (void)datim; return 0; }
+int FILE_first(Date* datim) {
+  free_parsed_array(st.files_count, st.files);
+  st.files = nullptr;
+  st.files_count = 0;
+  RES_getvals("filename", &st.files_count, &st.files);
+  st.numfile = st.files_count;
+  if (st.numfile > 0 && (strnicmp(st.files[0], "la", 2) == 0 || strnicmp(st.files[0], "cu", 2) == 0))
+    st.numfile = 0;
+  st.file_ind = 0;
+  if (datim) st.first_date = *datim;
+  st.num_hour = FILE_num_hour();
+  st.skip = FILE_get_skip();
+  st.offset = FILE_get_offset();
+  if (st.skip > 0 && st.skip >= st.offset) st.offset = st.skip / st.offset * st.offset;
+  st.secs = st.num_hour < 0 ? (st.num_hour - st.offset + 1) / st.offset * st.offset : 0;
+  st.nsecs = st.secs;
+  return 0;
+}
 
-int FILE_get_next(char* file) { (void)file; return 0; }
+int FILE_get_next(char* file) {
+  if (!file) return 0;
+  if (st.numfile > 0 && !(st.numfile == 1 && st.num_hour != 0)) {
+    // A name that is refused is skipped: no action is taken on a cut name.
+    while (st.file_ind < st.numfile) {
+      if (FILE_set_file(st.files[st.file_ind++], file) == 0) return 1;
+    }
+    return 0;
+  }
+  if (st.num_hour < 0 ? st.nsecs > 0 : st.nsecs > st.num_hour) return 0;
+  if (st.num_hour != 0) {
+    MESS_print(kDebug, " in: ");
+    DATE_print(kDebug, &st.first_date);
+    int built = 0;
+    long steps = set_date_off(&st.first_date, st.nsecs, file, &built);
+    MESS_print(kDebug, "out: ");
+    DATE_print(kDebug, &st.first_date);
+    MESS_print(kDebugC, "NEXT: %ld %ld %ld %ld %ld %s\n", st.nsecs, st.offset, st.skip,
+               st.num_hour, steps, file);
+    // The names of a series all have the length of the template: one that cannot be made
+    // ends the walk.
+    if (built < 0) return 0;
+  } else {
+    // The settled file was refused: there is nothing to hand out.
+    if (st.filename[0] == '\0') return 0;
+    copy_string(file, FILE_NAME_LEN, st.filename);
+  }
+  st.nsecs += st.offset;
+  return 1;
+}
 
-int FILE_next_file(char* file) { (void)file; return 0; }
+int FILE_next_file(char* file) {
+  if (!file) return 0;
+  set_date_off(&st.first_date, st.secs + st.offset, file, nullptr);
+  return 1;
+}
 
-int FILE_prev_file(char* file) { (void)file; return 0; }
+int FILE_prev_file(char* file) {
+  if (!file) return 0;
+  set_date_off(&st.first_date, st.secs - st.offset, file, nullptr);
+  return 1;
+}
 
-long FILE_num_hour() {  return 0; }
+long FILE_num_hour() {
+  const char* value = RES_get("num_hour");
+  if (!value) return st.def_hours;
+  const std::string text = value;
+  size_t pos = 0;
+  long hours = 0, mins = 0;
+  if (scan_int(text, pos, hours)) {
+    if (pos < text.size() && text[pos] == ':') scan_int(text, ++pos, mins);
+  } else if (!text.empty() && text[0] == ':') {
+    pos = 1;
+    scan_int(text, pos, mins);
+  }
+  // "-0:30" and "-1:30" are negative as a whole.
+  if ((hours == 0 && !text.empty() && text[0] == '-') || hours < 0) mins = -mins;
+  return hours * 3600 + mins * 60;
+}
 
-long FILE_get_skip() {  return 0; }
+long FILE_get_skip() {
+  const char* value = RES_get("num_hour");
+  const char* comma = value ? std::strchr(value, ',') : nullptr;
+  if (!comma) return st.late_off;
+  const std::string text = comma + 1;
+  size_t pos = 0;
+  long hours = 0, mins = 0;
+  if (scan_int(text, pos, hours)) {
+    if (pos < text.size() && text[pos] == ':') scan_int(text, ++pos, mins);
+  } else if (!text.empty() && text[0] == ':') {
+    pos = 1;
+    scan_int(text, pos, mins);
+  }
+  return hours * 3600 + mins * 60;
+}
 
 void FILE_reset() {
   free_parsed_array(st.files_count, st.files);
