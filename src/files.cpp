@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +49,7 @@ struct State {
   int key_init = 0;
   int header = 0;  // 1 while a header name is built
   // The series walk; spans, steps and offsets are seconds held in 64 bits.
-  int numfile = 0;      // names to walk; 0 for a series around the current file
+  int numfile = 0;         // names to walk; 0 for a series around the current file
   char** files = nullptr;  // the "filename" values
   int files_count = 0;     // items of `files`, for releasing it
   int file_ind = 0;
@@ -279,8 +279,8 @@ void cut_key_settings(char* type) {
     if (value.empty()) continue;
     char key = text[i + 1];
     if (value.size() > FILE_NAME_LEN - 1) {
-      MESS_print(kWarn, "FILE_set_name: key setting %c longer than %d characters refused\n",
-                 key, static_cast<int>(FILE_NAME_LEN - 1));
+      MESS_print(kWarn, "FILE_set_name: key setting %c longer than %d characters refused\n", key,
+                 static_cast<int>(FILE_NAME_LEN - 1));
     } else {
       FILE_set_key(key, value.c_str());
       MESS_print(kDebugD, "KEY: %c = %s\n", key, value.c_str());
@@ -316,7 +316,6 @@ ConvLine read_conv_line(const std::string& line) {
   out.htmpl = next_word(line, pos);
   if (out.htmpl == "-") out.htmpl.clear();
   // The size is read as "%d" reads it: a leading number, 0 when there is none.
-  errno = 0;
   char* end = nullptr;
   long size = std::strtol(line.c_str() + pos, &end, 10);
   if (end != line.c_str() + pos) {
@@ -405,8 +404,8 @@ int FILE_set_name(char* type) {
                      static_cast<int>(FILE_EXT_LEN - 1), under + 1);
         }
       }
-      MESS_print(kDebugA, "File name partial match for: %s-%s ext: %s\n", type,
-                 conv.type.c_str(), st.ext);
+      MESS_print(kDebugA, "File name partial match for: %s-%s ext: %s\n", type, conv.type.c_str(),
+                 st.ext);
       return 1;
     }
   }
@@ -453,17 +452,28 @@ constexpr long kCountMax = 999999999;
 // The directory resource of a path field letter, or null when `c` is no path field.
 const char* path_resource(char c) {
   switch (c) {
-    case 'C': return "con_path";
-    case 'D': return "data_path";
-    case 'F': return "file_path";
-    case 'R': return "raw_path";
-    case 'G': return "grid_path";
-    case 'I': return "image_path";
-    case 'W': return "watch_path";
-    case 'T': return "text_path";
-    case 'M': return "model_path";
-    case 'S': return "sat_path";
-    default: return nullptr;
+    case 'C':
+      return "con_path";
+    case 'D':
+      return "data_path";
+    case 'F':
+      return "file_path";
+    case 'R':
+      return "raw_path";
+    case 'G':
+      return "grid_path";
+    case 'I':
+      return "image_path";
+    case 'W':
+      return "watch_path";
+    case 'T':
+      return "text_path";
+    case 'M':
+      return "model_path";
+    case 'S':
+      return "sat_path";
+    default:
+      return nullptr;
   }
 }
 
@@ -598,7 +608,8 @@ std::string fill_template(const std::string& tpl, const Date& date, const std::s
           day = date.day < 0 && f == 'd' ? VEK_MISSING : static_cast<int>(round_down(date.day, n));
         } else {
           long step = -static_cast<long>(set.day);
-          day = date.day < 0 && f == 'd' ? VEK_MISSING : static_cast<int>(round_down(date.day, step));
+          day =
+              date.day < 0 && f == 'd' ? VEK_MISSING : static_cast<int>(round_down(date.day, step));
         }
         if (f == 'd') {
           fd.day = day;
@@ -732,8 +743,7 @@ long set_date_off(Date* datim, long offset, char* out_file, int* status) {
   long t = start + offset;
   Date date;
   DATE_get_gmdate(&t, &date);
-  MESS_print(kDebug, "%ld %ld = %d %d %d %d\n", start, t, date.year, date.day, date.hour,
-             date.min);
+  MESS_print(kDebug, "%ld %ld = %d %d %d %d\n", start, t, date.year, date.day, date.hour, date.min);
   int built = set_date(&date, out_file);
   if (status) *status = built;
   return offset / FILE_get_offset();
@@ -802,7 +812,8 @@ bool scan_int(const std::string& text, size_t& pos, long& value) {
   if (p < text.size() && (text[p] == '-' || text[p] == '+')) sign = text[p++] == '-' ? -1 : 1;
   if (p >= text.size() || !is_digit(text[p])) return false;
   long v = 0;
-  for (; p < text.size() && is_digit(text[p]); ++p) v = std::min<long>(INT_MAX, v * 10 + (text[p] - '0'));
+  for (; p < text.size() && is_digit(text[p]); ++p)
+    v = std::min<long>(INT_MAX, v * 10 + (text[p] - '0'));
   value = sign * v;
   pos = p;
   return true;
@@ -810,7 +821,8 @@ bool scan_int(const std::string& text, size_t& pos, long& value) {
 
 // A sign: '+' forward, '-' back (consumed); anything else is back and stays.
 int read_sign(const std::string& text, size_t& pos) {
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) return text[pos++] == '+' ? 1 : -1;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+    return text[pos++] == '+' ? 1 : -1;
   return -1;
 }
 
@@ -1064,14 +1076,28 @@ std::string match_name(const std::string& tpl, const std::string& name) {
               out += piece;
               n += piece.size();
               switch (field) {
-                case 'Y': fd.year = value; break;
-                case 'y': fd.year = value < 50 ? 2000 + value : 1900 + value; break;
+                case 'Y':
+                  fd.year = value;
+                  break;
+                case 'y':
+                  fd.year = value < 50 ? 2000 + value : 1900 + value;
+                  break;
                 case 'm':
-                case 'b': fd.month = value; break;
-                case 'd': fd.day = value; break;
-                case 'h': fd.hour = value; break;
-                case 'n': fd.min = value; break;
-                case 'j': DATE_julian_monday(fd.year, value, &fd.month, &fd.day); break;
+                case 'b':
+                  fd.month = value;
+                  break;
+                case 'd':
+                  fd.day = value;
+                  break;
+                case 'h':
+                  fd.hour = value;
+                  break;
+                case 'n':
+                  fd.min = value;
+                  break;
+                case 'j':
+                  DATE_julian_monday(fd.year, value, &fd.month, &fd.day);
+                  break;
               }
             } else {
               pass_rest();
@@ -1115,8 +1141,8 @@ std::string match_name(const std::string& tpl, const std::string& name) {
                 for (size_t i = f; i < tpl.size(); ++i)
                   if (tpl[i] == '/' || tpl[i] == '\\' || tpl[i] == ':') ++k;
                 long remembered = -1;
-                for (long i = static_cast<long>(name.size()) - 1; i >= static_cast<long>(n) && k > 0;
-                     --i) {
+                for (long i = static_cast<long>(name.size()) - 1;
+                     i >= static_cast<long>(n) && k > 0; --i) {
                   if (name[i] == '/' || (i == 1 && name[i] == ':')) {
                     --k;
                     remembered = i;
@@ -1195,9 +1221,8 @@ int FILE_set_file(const char* file, char* out_file) {
 
   // A current-file request keeps its '#' (a reference time or a search limit such as la#24);
   // on any other name a '#' after the first character starts a date suffix.
-  const bool request =
-      st.conv[0] != '\0' && (begins_with(name, "#") || begins_with(name, "cu") ||
-                             begins_with(name, "la"));
+  const bool request = st.conv[0] != '\0' && (begins_with(name, "#") || begins_with(name, "cu") ||
+                                              begins_with(name, "la"));
   size_t hash = request ? std::string::npos : name.find('#', 1);
   if (hash != std::string::npos) {
     read_date_digits(name, hash + 1, st.set);
@@ -1267,16 +1292,28 @@ std::string listing_pattern(const std::string& tpl) {
     }
     char f = tpl[i++];
     switch (f) {
-      case '%': out += '%'; break;
-      case 'Y': out += "?[0-9]??"; break;
+      case '%':
+        out += '%';
+        break;
+      case 'Y':
+        out += "?[0-9]??";
+        break;
       case 'y':
       case 'm':
       case 'd':
       case 'h':
-      case 'n': out += "[0-9]?"; break;
-      case 'b': out += "?[a-z]?"; break;
-      case 'j': out += "?[0-9]?"; break;
-      case 'e': out += st.ext[0] ? glob_text(st.ext) : "*"; break;
+      case 'n':
+        out += "[0-9]?";
+        break;
+      case 'b':
+        out += "?[a-z]?";
+        break;
+      case 'j':
+        out += "?[0-9]?";
+        break;
+      case 'e':
+        out += st.ext[0] ? glob_text(st.ext) : "*";
+        break;
       case '{': {
         // %{name} stands for the resource's value, as in the names built from the template.
         size_t close = tpl.find('}', i);
@@ -1434,7 +1471,8 @@ int FILE_first(Date* datim) {
   st.files_count = 0;
   RES_getvals("filename", &st.files_count, &st.files);
   st.numfile = st.files_count;
-  if (st.numfile > 0 && (strnicmp(st.files[0], "la", 2) == 0 || strnicmp(st.files[0], "cu", 2) == 0))
+  if (st.numfile > 0 &&
+      (strnicmp(st.files[0], "la", 2) == 0 || strnicmp(st.files[0], "cu", 2) == 0))
     st.numfile = 0;
   st.file_ind = 0;
   if (datim) st.first_date = *datim;
@@ -1464,8 +1502,8 @@ int FILE_get_next(char* file) {
     long steps = set_date_off(&st.first_date, st.nsecs, file, &built);
     MESS_print(kDebug, "out: ");
     DATE_print(kDebug, &st.first_date);
-    MESS_print(kDebugC, "NEXT: %ld %ld %ld %ld %ld %s\n", st.nsecs, st.offset, st.skip,
-               st.num_hour, steps, file);
+    MESS_print(kDebugC, "NEXT: %ld %ld %ld %ld %ld %s\n", st.nsecs, st.offset, st.skip, st.num_hour,
+               steps, file);
     // The names of a series all have the length of the template: one that cannot be made
     // ends the walk.
     if (built < 0) return 0;

@@ -1,5 +1,7 @@
 // Tests of the file-naming module: paths and file-system helpers, name conventions and
 // keys, building names from dates, decoding given names, and the current and latest file.
+#include "vek/files.h"
+
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 
 #include "test_util.h"
 #include "vek/date.h"
-#include "vek/files.h"
 #include "vek/mess.h"
 #include "vek/resrc.h"
 
@@ -86,11 +87,16 @@ TEST(Paths, AddPathJoinsBareNamesOnly) {
     const char* file;
     const char* want;
   } rows[] = {
-      {"/data", "sfc.dat", "/data/sfc.dat"}, {"/data/", "sfc.dat", "/data/sfc.dat"},
-      {nullptr, "sfc.dat", "sfc.dat"},       {"", "sfc.dat", "sfc.dat"},
-      {"/data", "./sfc.dat", "./sfc.dat"},   {"/data", "~/sfc.dat", "~/sfc.dat"},
-      {"/data", "/x/sfc.dat", "/x/sfc.dat"}, {"/data", ".sfc", ".sfc"},
-      {"/data", "-", "-"},                   {"/data", "STD", "STD"},
+      {"/data", "sfc.dat", "/data/sfc.dat"},
+      {"/data/", "sfc.dat", "/data/sfc.dat"},
+      {nullptr, "sfc.dat", "sfc.dat"},
+      {"", "sfc.dat", "sfc.dat"},
+      {"/data", "./sfc.dat", "./sfc.dat"},
+      {"/data", "~/sfc.dat", "~/sfc.dat"},
+      {"/data", "/x/sfc.dat", "/x/sfc.dat"},
+      {"/data", ".sfc", ".sfc"},
+      {"/data", "-", "-"},
+      {"/data", "STD", "STD"},
       {"/data", "x/y", "/data/x/y"},
   };
   for (const Row& row : rows) {
@@ -131,8 +137,8 @@ TEST(Paths, StandardStreamNames) {
   struct Row {
     const char* name;
     int stdio;
-  } rows[] = {{"", 1},      {"-", 1},       {"std", 1}, {"STD", 1}, {"Stdn", 1},
-              {"STDOUT", 0}, {"--", 0},     {"stdin", 0}, {"x", 0}};
+  } rows[] = {{"", 1},       {"-", 1},  {"std", 1},   {"STD", 1}, {"Stdn", 1},
+              {"STDOUT", 0}, {"--", 0}, {"stdin", 0}, {"x", 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(FILE_is_stdio(row.name), row.stdio);
@@ -424,8 +430,7 @@ TEST_F(Files, TemplatesFillTheirFieldsFromTheDate) {
        "202403051430", 600},
       {"%Y%m%d_%b.txt", make_date(2024, VEK_MISSING, 5, 14), preset(VEK_MISSING, VEK_MISSING),
        "20240005_xxx.txt", 86400},
-      {"%Y%b%d", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "2024mar05",
-       86400},
+      {"%Y%b%d", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "2024mar05", 86400},
       {"%Y%j.dat", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "2024065.dat",
        86400},
       {"%Y%j.dat", make_date(2023, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "2023064.dat",
@@ -450,8 +455,8 @@ TEST_F(Files, TemplatesFillTheirFieldsFromTheDate) {
        VEK_MISSING},
       {"%D/%Y%m%d.sfc", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING),
        "./20240305.sfc", 86400},
-      {"%G/%Y.grd", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING),
-       "/grids/2024.grd", VEK_MISSING},
+      {"%G/%Y.grd", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "/grids/2024.grd",
+       VEK_MISSING},
       {"%{my_dir}/%{no_such}x%Y", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING),
        "/mine/x2024", VEK_MISSING},
       {"%x_%Y%m%d.grd", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING),
@@ -461,15 +466,13 @@ TEST_F(Files, TemplatesFillTheirFieldsFromTheDate) {
       // A width beyond the key value writes the value unpadded; a width of 0 writes nothing.
       {"%5x_%0x_%Y", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "eta__2024",
        VEK_MISSING},
-      {"%q_%Y", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "0_2024",
+      {"%q_%Y", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "0_2024", VEK_MISSING},
+      {"my file %Y", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "my_file_2024",
        VEK_MISSING},
-      {"my file %Y", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING),
-       "my_file_2024", VEK_MISSING},
       {"{%Y}%%{x}", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "2024%x",
        VEK_MISSING},
       // A lone % (or % and a number) at the end is written as it stands.
-      {"%Y%", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "2024%",
-       VEK_MISSING},
+      {"%Y%", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "2024%", VEK_MISSING},
       {"%Y%12", make_date(2024, 3, 5, 14), preset(VEK_MISSING, VEK_MISSING), "2024%12",
        VEK_MISSING},
       // An unterminated %{name runs to the end of the template.
@@ -609,8 +612,7 @@ TEST_F(Files, ANameThatWouldNotFitIsRefused) {
   std::string err = stderr_of([&] { EXPECT_EQ(FILE_set_date(&date, out), -1); });
   EXPECT_STREQ(out, "");
   EXPECT_STREQ(FILE_get_filename(), "");
-  EXPECT_NE(err.find("FILE_set_date: name longer than 159 characters refused"),
-            std::string::npos);
+  EXPECT_NE(err.find("FILE_set_date: name longer than 159 characters refused"), std::string::npos);
   EXPECT_EQ(FILE_hdr_set_date(&date, out), 0);
 }
 
@@ -637,10 +639,18 @@ TEST_F(Current, RequestsMoveTheReferenceTime) {
     const char* request;
     const char* want;
   } rows[] = {
-      {"", "2024030514"},        {"-6", "2024030508"},         {"+1d", "2024030614"},
-      {"-1d2:00", "2024030412"}, {"-1:30", "2024030512"},      {"+", "2024030514"},
-      {"-1d", "2024030414"},     {"6", "2024030508"},          {"-6xyz", "2024030508"},
-      {"#2024030512", "2024030512"}, {"#20240305", "2024030500"}, {"#2024030512+2", "2024030514"},
+      {"", "2024030514"},
+      {"-6", "2024030508"},
+      {"+1d", "2024030614"},
+      {"-1d2:00", "2024030412"},
+      {"-1:30", "2024030512"},
+      {"+", "2024030514"},
+      {"-1d", "2024030414"},
+      {"6", "2024030508"},
+      {"-6xyz", "2024030508"},
+      {"#2024030512", "2024030512"},
+      {"#20240305", "2024030500"},
+      {"#2024030512+2", "2024030514"},
       {"#2024030512-1d", "2024030412"},
   };
   for (const Row& row : rows) {
@@ -740,10 +750,10 @@ TEST_F(Files, GivenNamesAreMatchedAgainstTheTemplate) {
     int year, month, day, hour, min;
     long interval;
   } rows[] = {
-      {"%Y%m%d%h_sao.dat", "2024030512_sao.dat", "2024030512_sao.dat", 2024, 3, 5, 12,
-       VEK_MISSING, 3600},
-      {"%D/%Y%m%d.sfc", "20240305.sfc", "/data/20240305.sfc", 2024, 3, 5, VEK_MISSING,
-       VEK_MISSING, 86400},
+      {"%Y%m%d%h_sao.dat", "2024030512_sao.dat", "2024030512_sao.dat", 2024, 3, 5, 12, VEK_MISSING,
+       3600},
+      {"%D/%Y%m%d.sfc", "20240305.sfc", "/data/20240305.sfc", 2024, 3, 5, VEK_MISSING, VEK_MISSING,
+       86400},
       // The directory of a full name stands for %D.
       {"%D/%Y%m%d.sfc", "/home/me/x/20240305.sfc", "/home/me/x/20240305.sfc", 2024, 3, 5,
        VEK_MISSING, VEK_MISSING, 86400},
@@ -752,10 +762,9 @@ TEST_F(Files, GivenNamesAreMatchedAgainstTheTemplate) {
       {"%y%m%d.dat", "991231.dat", "991231.dat", 1999, 12, 31, VEK_MISSING, VEK_MISSING, 86400},
       {"%y%m%d.dat", "491231.dat", "491231.dat", 2049, 12, 31, VEK_MISSING, VEK_MISSING, 86400},
       {"%Y%j.dat", "2024065.dat", "2024065.dat", 2024, 3, 5, VEK_MISSING, VEK_MISSING, 86400},
-      {"%Y%b%d.txt", "2024mar05.txt", "2024mar05.txt", 2024, 3, 5, VEK_MISSING, VEK_MISSING,
-       86400},
-      {"%Y%b%d.txt", "2024xyz05.txt", "2024xyz05.txt", 2024, VEK_MISSING, VEK_MISSING,
-       VEK_MISSING, VEK_MISSING, VEK_MISSING},
+      {"%Y%b%d.txt", "2024mar05.txt", "2024mar05.txt", 2024, 3, 5, VEK_MISSING, VEK_MISSING, 86400},
+      {"%Y%b%d.txt", "2024xyz05.txt", "2024xyz05.txt", 2024, VEK_MISSING, VEK_MISSING, VEK_MISSING,
+       VEK_MISSING, VEK_MISSING},
       // A mismatch before any field hands the name through without a date.
       {"sao_%Y%m%d", "20240305", "20240305", VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING,
        VEK_MISSING, VEK_MISSING},
@@ -763,8 +772,7 @@ TEST_F(Files, GivenNamesAreMatchedAgainstTheTemplate) {
       {"%Y%m%d%h.sfc", "2024030512", "2024030512.sfc", 2024, 3, 5, 12, VEK_MISSING, 3600},
       {"%Y%m%d%3h%10n.sfc", "202403051230.sfc", "202403051230.sfc", 2024, 3, 5, 12, 30, 600},
       // Short names are read as far as they go, never beyond their end.
-      {"%Y%m%d", "12", "12", 12, VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING,
-       VEK_MISSING},
+      {"%Y%m%d", "12", "12", 12, VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING},
       {"%Y%b", "2024m", "2024m", 2024, VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING,
        VEK_MISSING},
       {"%Y%m%d%h", "2024031", "2024031", 2024, 3, 1, VEK_MISSING, VEK_MISSING, 3600},
@@ -810,8 +818,7 @@ TEST_F(Files, SpecialNamesAreHandledBeforeMatching) {
   struct Row {
     const char* name;
     const char* want;
-  } rows[] = {{"-", "-"}, {"std", "-"}, {"", "-"}, {"@/tmp/x.dat", "/tmp/x.dat"},
-              {"NONE", "NONE"}};
+  } rows[] = {{"-", "-"}, {"std", "-"}, {"", "-"}, {"@/tmp/x.dat", "/tmp/x.dat"}, {"NONE", "NONE"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FILE_set_file(row.name, out);
@@ -909,10 +916,15 @@ TEST_F(Files, CurrentRequestsInGivenNames) {
     const char* name;
     const char* want;
   } rows[] = {
-      {"cu", "2024030514"},  {"Current", "2024030514"}, {"cu-6", "2024030508"},
-      {"la", "2024030512"},  {"LA-1", "2024030511"},    {"#2024030509", "2024030509"},
+      {"cu", "2024030514"},
+      {"Current", "2024030514"},
+      {"cu-6", "2024030508"},
+      {"la", "2024030512"},
+      {"LA-1", "2024030511"},
+      {"#2024030509", "2024030509"},
       // The search limit of a la request is not a date suffix.
-      {"la#1", "2024030513"}, {"cu+la#3", "2024030517"},
+      {"la#1", "2024030513"},
+      {"cu+la#3", "2024030517"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

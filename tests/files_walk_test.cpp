@@ -86,9 +86,15 @@ TEST_F(Walk, SpansAndSkipsAreReadFromNumHour) {
     long span;
     long skip;
   } rows[] = {
-      {"6", 21600, 3600},      {"-6", -21600, 3600},   {"24,6", 86400, 21600},
-      {":30", 1800, 3600},     {"-0:30", -1800, 3600}, {"-1:30", -5400, 3600},
-      {"12,:30", 43200, 1800}, {"1:15,2:30", 4500, 9000}, {"abc", 0, 3600},
+      {"6", 21600, 3600},
+      {"-6", -21600, 3600},
+      {"24,6", 86400, 21600},
+      {":30", 1800, 3600},
+      {"-0:30", -1800, 3600},
+      {"-1:30", -5400, 3600},
+      {"12,:30", 43200, 1800},
+      {"1:15,2:30", 4500, 9000},
+      {"abc", 0, 3600},
       // A century of hours does not fit an int of seconds.
       {"876600", 876600L * 3600, 3600},
   };
@@ -260,8 +266,9 @@ TEST_F(Walk, PromptListsAndAsksAgainUntilANameIsChosen) {
   }
   EXPECT_EQ(std::string(file), dir.file("2024030511.sfc"));
   std::string listed = dir.file("2024030511.sfc") + "\n";
-  EXPECT_EQ(out, "List of available files:\n" + listed + "\nEnter the filename: Enter the filename: " +
-                     listed + "Enter the filename: ");
+  EXPECT_EQ(out, "List of available files:\n" + listed +
+                     "\nEnter the filename: Enter the filename: " + listed +
+                     "Enter the filename: ");
   // A name chosen at the prompt is the user's own: new names take its directories.
   Date date = {2024, 3, 6, VEK_MISSING, VEK_MISSING, 0, VEK_MISSING, 0};
   RES_put("data_path", "/elsewhere");
@@ -281,8 +288,10 @@ TEST_F(Walk, PromptAnswersCanAskForTheCurrentFile) {
   struct Row {
     const char* answer;
     const char* want;
-  } rows[] = {{"cu-2", "2024030512.sfc"}, {"#2024030100", "2024030100.sfc"},
-              {"la#1", "2024030513.sfc"}, {"2024030101", "2024030101.sfc"}};
+  } rows[] = {{"cu-2", "2024030512.sfc"},
+              {"#2024030100", "2024030100.sfc"},
+              {"la#1", "2024030513.sfc"},
+              {"2024030101", "2024030101.sfc"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.answer);
     vektest::write_file(dir.file("answers"), std::string(row.answer) + "\n");
@@ -330,9 +339,9 @@ class InDir {
 };
 
 TEST_F(Walk, ListingShowsTheFilesTheTemplatePatternMatches) {
-  for (const char* name : {"2024030500.sfc", "2024030506.sfc", "2024030512.sfc", "2024030518.sfc",
-                           "2024030600.sfc", "2024030606.sfc", "2024030612.sfc", "notes.txt",
-                           "20240305.sfc", "x2024030500.sfc"})
+  for (const char* name :
+       {"2024030500.sfc", "2024030506.sfc", "2024030512.sfc", "2024030518.sfc", "2024030600.sfc",
+        "2024030606.sfc", "2024030612.sfc", "notes.txt", "20240305.sfc", "x2024030500.sfc"})
     vektest::write_file(dir.file(name), "");
   InDir here(dir.path());
   set_name("@%Y%m%d%h.sfc");
@@ -375,16 +384,18 @@ TEST_F(Walk, ListingColumnsFollowLsX) {
   } rows[] = {
       {"mixed widths",
        {"a", "bb", "ccc", "dddd", "eeeee", "ffffff", "ggggggg", "hhhhhhhh", "iiiiiiiii",
-        "jjjjjjjjjj", "kkkkkkkkkkk", "llllllllllll", "mmmmmmmmmmmmm",
-        "nnnnnnnnnnnnnnnnnnnnnn", "o", "p", "q"},
+        "jjjjjjjjjj", "kkkkkkkkkkk", "llllllllllll", "mmmmmmmmmmmmm", "nnnnnnnnnnnnnnnnnnnnnn", "o",
+        "p", "q"},
        "a            bb            ccc            dddd                    eeeee\n"
        "ffffff       ggggggg       hhhhhhhh       iiiiiiiii               jjjjjjjjjj\n"
        "kkkkkkkkkkk  llllllllllll  mmmmmmmmmmmmm  nnnnnnnnnnnnnnnnnnnnnn  o\n"
        "p            q\n"},
       // A line of 80 characters does not fit; 79 does.
-      {"eighty", {std::string(40, 'a'), std::string(38, 'b')},
+      {"eighty",
+       {std::string(40, 'a'), std::string(38, 'b')},
        std::string(40, 'a') + "\n" + std::string(38, 'b') + "\n"},
-      {"seventy-nine", {std::string(40, 'a'), std::string(37, 'b')},
+      {"seventy-nine",
+       {std::string(40, 'a'), std::string(37, 'b')},
        std::string(40, 'a') + "  " + std::string(37, 'b') + "\n"},
       {"byte order", {"b", "B", "a", "_", "A"}, "A  B  _  a  b\n"},
       {"nothing", {}, ""},
