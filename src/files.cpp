@@ -1448,9 +1448,10 @@ int FILE_list_file() {
   std::string command = "ls -x " + (st.conv[0] ? pattern : std::string());
   MESS_print(kDebug, "SEARCH: %s\n", command.c_str());
   // The pattern is expanded here, never by a shell: names, keys and paths are only matched.
+  // A leading ~ names a home directory, as it would for ls.
   glob_t found{};
   std::vector<std::string> names;
-  if (glob(pattern.c_str(), GLOB_NOSORT, nullptr, &found) == 0) {
+  if (glob(pattern.c_str(), GLOB_NOSORT | GLOB_TILDE, nullptr, &found) == 0) {
     for (size_t i = 0; i < found.gl_pathc; ++i) names.emplace_back(found.gl_pathv[i]);
   }
   globfree(&found);

@@ -59,14 +59,19 @@ int FILE_set_key(char key, const char* str);
 int FILE_set_time(const Date* datim);
 /// Clear year..min of the preset time of day. Returns 0.
 int FILE_reset_time();
-/// The template, header template, extension, minimum size, last file name and interval
-/// in force, and a key's value; for the driver and the tests.
+/// The template in force ("" for none); for the driver and the tests.
 const char* FILE_get_conv();
+/// The header template in force ("" for none).
 const char* FILE_get_hconv();
+/// The extension inserted by %e ("" for none).
 const char* FILE_get_ext();
+/// The minimum plausible size of a file of the type, in bytes.
 int FILE_get_min_size();
+/// The last name taken from the user or built ("" when none, or when it was refused).
 const char* FILE_get_filename();
+/// The interval of the template in seconds as last worked out; -9999 when it has none.
 long FILE_get_late_off();
+/// The value of key `key` ("" when not set).
 const char* FILE_get_key(char key);
 /// The preset time of day in force.
 Date FILE_get_time();
@@ -74,7 +79,8 @@ Date FILE_get_time();
 // ---- Decoding a given name
 
 /// Turn a name as typed into the concrete name (`out_file`, 160 bytes) and read its date.
-/// Returns 0.
+/// Returns 0, or -1 (out_file empty, warning) when the name would not fit. "exit" ends the
+/// program.
 int FILE_set_file(const char* file, char* out_file);
 
 // ---- Building names from a date
@@ -84,32 +90,36 @@ int FILE_set_file(const char* file, char* out_file);
 int FILE_set_date(Date* datim, char* out_file);
 /// The same with the header template. Returns 1 when a non-empty name was made, else 0.
 int FILE_hdr_set_date(Date* datim, char* out_file);
-/// Build the name `offset` seconds after `datim`. Returns the number of whole intervals.
+/// Build the name `offset` seconds after `datim` (normalised in place). Returns the number
+/// of whole intervals in `offset`.
 long FILE_set_date_off(Date* datim, long offset, char* out_file);
 /// The interval in seconds, or 100000 when the template has none.
 long FILE_get_offset();
 
 // ---- Current file and latest-file search
 
-/// Turn a current-file request ("cu-6", "la#24", "#2024030512") into a name (160 bytes).
-/// Returns the final time rounded down to the interval.
+/// Turn a current-file request ("cu-6", "la#24", "#2024030512"; null is "la") into a name
+/// (160 bytes). Returns the final time rounded down to the interval (or to 100000 s).
 long FILE_set_current(const char* cur, char* filename);
 
 // ---- Selection and the walk
 
 /// Settle the first file (from "filename", "current", batch mode or a prompt) into
-/// `outfile` (may be null). Returns 1 when it exists, else 0.
+/// `outfile` (may be null). Returns 1 when it exists, else 0. "list" in "filename", "exit"
+/// at the prompt and end of input at the prompt end the program with status 0.
 int FILE_get_file_only(const char* prompt, char* outfile);
-/// Show the files that match the template, laid out in columns. Returns 0.
+/// Print the files that match the template's pattern in ls -x columns (no shell). Returns 0.
 int FILE_list_file();
 /// Copy the date of the last name decoded or built. Returns 0.
 int FILE_get_date(Date* datim);
 /// Start the walk around `datim`. Returns 0.
 int FILE_first(Date* datim);
-/// The next name of the walk into `file` (160 bytes). Returns 1, or 0 when it is over.
+/// The next name of the walk into `file` (160 bytes). Returns 1, or 0 when it is over (also
+/// when a name of the series cannot be made).
 int FILE_get_next(char* file);
-/// The name one step after (before) the start of the series. Returns 1.
+/// The name one step after the start of the series into `file`. Returns 1.
 int FILE_next_file(char* file);
+/// The name one step before the start of the series into `file`. Returns 1.
 int FILE_prev_file(char* file);
 /// The span of the series in seconds (from "num_hour").
 long FILE_num_hour();
