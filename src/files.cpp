@@ -1215,7 +1215,6 @@ bool begins_with(const std::string& text, const char* word) {
 int FILE_set_file(const char* file, char* out_file) {
   if (!out_file) return -1;
   std::string name = file ? file : "";
-  if (name.size() > FILE_NAME_LEN - 1) return put_name(name, out_file);
   Date& fd = st.file_date;
   fd.year = fd.month = fd.day = fd.hour = fd.min = VEK_MISSING;
 
@@ -1228,6 +1227,8 @@ int FILE_set_file(const char* file, char* out_file) {
     read_date_digits(name, hash + 1, st.set);
     name.resize(hash);
   }
+  // A name longer than a file name is refused before anything is made of it.
+  if (name.size() > FILE_NAME_LEN - 1) return put_name(name, out_file);
   fd = st.set;
 
   if (stricmp(name.c_str(), "exit") == 0) VEK_exit(0);
