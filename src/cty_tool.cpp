@@ -43,7 +43,7 @@ int CTY_open_file(const char* city_file, int* num_stats) {
   if (!name || !*name) name = "sao.cty";
 
   char full[FILE_NAME_LEN] = "";
-  FILE_add_path(RES_get("file_path"), name, full);
+  if (!FILE_add_path(RES_get("file_path"), name, full)) return -1;  // too long, warned
   if (num_stats)
     *num_stats = static_cast<int>(std::min(FILE_size(full) / kBytesPerRecord, kMaxRecords));
   int fd = CTY_open(full, 0, 0);

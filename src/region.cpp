@@ -98,7 +98,10 @@ struct Words {
 
 Stream open_region_file(const char* file) {
   char name[FILE_NAME_LEN] = "";
-  FILE_add_path(RES_get("file_path"), file ? file : "", name);
+  // A name that does not fit (already warned about) or an empty one names no region file;
+  // an empty name would otherwise read standard input.
+  if (!file || !*file || !FILE_add_path(RES_get("file_path"), file, name))
+    return Stream(nullptr, StreamCloser{});
   FILE* f = FILE_open(name, "r");
   if (!f) {
     MESS_print(kDetailLevel, "Unable to open region file: %s\n", name);

@@ -60,7 +60,7 @@ TEST(OutputLine, PrintsTheRequestedItemsOfAGivenName) {
        "somefile -9999 315532800\n", "", 0},
       {"default output is the name", {"somefile"}, {}, kNoConv, "somefile\n", "", 0},
       {"time then year sees the normalised year", {"-ou", "time,year", "x"}, {}, kNoConv,
-       "x 315532800 1980\n", "", 0},
+       "315532800 1980\n", "", 0},
       {"out2 adds the name prefix", {"-me", "print,+out2", "-ou", "year", "f1"}, {}, kNoConv,
        "f1: -9999\n", "", 0},
       {"three names give three lines", {"-ou", "file", "a", "b", "c"}, {}, kNoConv,
@@ -127,7 +127,15 @@ TEST(OutputLine, RemovesFilesAndSaysWhatHappened) {
 TEST(OptionGrammar, FindsOptionsByNameAbbreviationAndPosition) {
   check_cases({
       {"-x=v form", {"-ou=year", "f"}, {}, kNoConv, "-9999\n", "", 0},
-      {"abbreviation of a name", {"-out", "year", "f"}, {}, kNoConv, "-9999\n", "", 0},
+      {"abbreviation of a name", {"-outp", "year", "f"}, {}, kNoConv, "-9999\n", "", 0},
+      // out_file comes before output in the table, so -out is out_file.
+      {"first name in table order", {"-out", "year", "f"}, {}, kNoConv, "f\n", "", 0},
+      {"-ti is time by abbreviation", {"-ti", "24", "-ou", "%f", "f"}, {}, kNoConv, "24\n", "",
+       0},
+      {"-ft is time by its option", {"-ft", "1day", "-ou", "%f", "f"}, {}, kNoConv, "24\n", "",
+       0},
+      {"-d is data_path", {"-if", "@%D/x", "-d", "/dd", "-cu", "#2026", "-ou", "file"}, {},
+       kNoConv, "/dd/x\n", "", 0},
       {"long name with two dashes", {"--output", "year", "f"}, {}, kNoConv, "-9999\n", "", 0},
       {"option letters ignore case", {"-OU", "year", "f"}, {}, kNoConv, "-9999\n", "", 0},
       {"-m is message by abbreviation", {"-m", "none", "-ou", "year", "f"}, {}, {}, "", "", 0},
@@ -220,7 +228,10 @@ TEST(DefaultsFiles, UnreadableFilesNeverStopTheProgram) {
        with(kNoConv, "emptydir/.keep", ""), "f\n", "", 0},
       {"overlong line", {"f"}, {},
        with(kNoConv, ".vekdef", "vekfile.output " + std::string(600, 'y') + "\nvekfile.output year\n"),
-       "-9999\n", "", 0},
+       "-9999\n",
+       "DEF_get: line longer than 249 characters skipped: vekfile.output "
+       "yyyyyyyyyyyyyyyyyyyyyyyyy...\n",
+       0},
   });
 }
 
