@@ -22,16 +22,9 @@ constexpr float kMaxElevation = 9000.0f;
 /// The flags word: an optional '*', the priority digit and an optional '*'.
 constexpr size_t kFlagsMax = 4;
 
-// Closes the database as it was opened: standard streams stay open, "|command" is a pipe.
+// Closes what FILE_open gave: pipes with pclose, standard streams never.
 struct StreamCloser {
-  bool pipe = false;
-  void operator()(FILE* f) const {
-    if (!f || f == stdin || f == stdout || f == stderr) return;
-    if (pipe)
-      pclose(f);
-    else
-      fclose(f);
-  }
+  void operator()(FILE* f) const { FILE_close(f); }
 };
 
 struct CityState {
@@ -76,7 +69,7 @@ int CTY_open(const char* filename, int f_access, int f_type) {
   if (!filename || (f_access != 0 && f_access != 1)) return -1;
   FILE* f = FILE_open(filename, f_access == 0 ? "r" : "w");
   if (!f) return -1;
-  state.stream = std::unique_ptr<FILE, StreamCloser>(f, StreamCloser{filename[0] == '|'});
+  state.stream = std::unique_ptr<FILE, StreamCloser>(f, StreamCloser{});
   state.f_type = f_type;
   return fileno(f);
 }

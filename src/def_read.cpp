@@ -23,16 +23,9 @@
 
 namespace {
 
-// Closes what FILE_open gave: a pipe with pclose, a file with fclose, a standard stream never.
+// Closes what FILE_open gave: pipes with pclose, standard streams never.
 struct StreamCloser {
-  bool pipe = false;
-  void operator()(FILE* f) const {
-    if (!f || f == stdin || f == stdout || f == stderr) return;
-    if (pipe)
-      pclose(f);
-    else
-      fclose(f);
-  }
+  void operator()(FILE* f) const { FILE_close(f); }
 };
 using Stream = std::unique_ptr<FILE, StreamCloser>;
 
@@ -251,7 +244,7 @@ int DEF_open(const char* filename) {
   if (FILE_is_dir(name.c_str())) return -1;
   FILE* f = FILE_open(name.c_str(), "r");
   if (!f) return -1;
-  state.def_file = Stream(f, StreamCloser{name[0] == '|'});
+  state.def_file = Stream(f, StreamCloser{});
   return 0;
 }
 

@@ -71,16 +71,9 @@ constexpr M_type kDebugC = 0x40000000;
 constexpr M_type kDebugD = 0x80000000;
 constexpr M_type kDebug = 0xF0000000;
 
-// Closes what FILE_open gave: a pipe with pclose, a file with fclose, a standard stream never.
+// Closes what FILE_open gave: pipes with pclose, standard streams never.
 struct StreamCloser {
-  bool pipe = false;
-  void operator()(FILE* f) const {
-    if (!f || f == stdin || f == stdout || f == stderr) return;
-    if (pipe)
-      pclose(f);
-    else
-      fclose(f);
-  }
+  void operator()(FILE* f) const { FILE_close(f); }
 };
 using Stream = std::unique_ptr<FILE, StreamCloser>;
 
@@ -240,14 +233,32 @@ int FILE_make_dir(char* dir, int flag) {
   return make_dirs(name, flag);
 }
 
+namespace {
+// Streams FILE_open made with popen, so FILE_close knows to pclose them. Kept apart from the
+// naming state: a pipe may outlive a FILE_reset.
+std::vector<FILE*> open_pipes;
+}  // namespace
+
 FILE* FILE_open(const char* file, const char* access) {
   if (!file || !access) return nullptr;
   if (FILE_is_stdio(file)) return access[0] == 'r' ? stdin : stdout;
-  if (file[0] == '|') return popen(file + 1, access);
+  if (file[0] == '|') {
+    FILE* pipe = popen(file + 1, access);
+    if (pipe) open_pipes.push_back(pipe);
+    return pipe;
+  }
   std::string name;
   expand_tilde(file, name);
   if (access[0] == 'w' || access[0] == 'a') make_dirs(name, 1);
   return fopen(name.c_str(), access);
+}
+
+int FILE_close(FILE* stream) {
+  if (!stream || stream == stdin || stream == stdout || stream == stderr) return 0;
+  auto it = std::find(open_pipes.begin(), open_pipes.end(), stream);
+  if (it == open_pipes.end()) return fclose(stream);
+  open_pipes.erase(it);
+  return pclose(stream);
 }
 
 // ---- Name conventions and keys
@@ -357,7 +368,7 @@ int FILE_set_name(char* type) {
   if (!conv_name) conv_name = "name_conv";
   char path[FILE_NAME_LEN] = "";
   bool have_path = FILE_add_path(RES_get("file_path"), conv_name, path) != nullptr;
-  Stream file(have_path ? FILE_open(path, "r") : nullptr, StreamCloser{path[0] == '|'});
+  Stream file(have_path ? FILE_open(path, "r") : nullptr, StreamCloser{});
   if (!file) {
     MESS_print(kWarn, "FILE_set_name: No file name convention file: %s\n", path);
     set_conv(type);

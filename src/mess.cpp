@@ -23,15 +23,9 @@ namespace {
 
 // Closes a message stream the way it was opened; the standard streams are only flushed.
 struct StreamCloser {
-  bool pipe = false;
   void operator()(FILE* f) const {
-    if (f == stdout || f == stderr || f == stdin) {
-      fflush(f);
-    } else if (pipe) {
-      pclose(f);
-    } else {
-      fclose(f);
-    }
+    if (f == stdout || f == stderr) fflush(f);
+    FILE_close(f);
   }
 };
 using Stream = std::unique_ptr<FILE, StreamCloser>;
@@ -84,7 +78,7 @@ constexpr FileItem kFileItems[] = {
 };
 
 Stream open_stream(const char* name, const char* mode) {
-  return Stream(FILE_open(name, mode), StreamCloser{name[0] == '|'});
+  return Stream(FILE_open(name, mode), StreamCloser{});
 }
 
 // The mask with every bit from its highest set bit down to bit 0.

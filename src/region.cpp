@@ -73,16 +73,9 @@ struct RegionState {
 };
 RegionState state;
 
-// Closes a region file as it was opened: standard streams stay open, "|command" is a pipe.
+// Closes what FILE_open gave: pipes with pclose, standard streams never.
 struct StreamCloser {
-  bool pipe = false;
-  void operator()(FILE* f) const {
-    if (!f || f == stdin || f == stdout || f == stderr) return;
-    if (pipe)
-      pclose(f);
-    else
-      fclose(f);
-  }
+  void operator()(FILE* f) const { FILE_close(f); }
 };
 using Stream = std::unique_ptr<FILE, StreamCloser>;
 
@@ -107,7 +100,7 @@ Stream open_region_file(const char* file) {
     MESS_print(kDetailLevel, "Unable to open region file: %s\n", name);
     return Stream(nullptr, StreamCloser{});
   }
-  return Stream(f, StreamCloser{name[0] == '|'});
+  return Stream(f, StreamCloser{});
 }
 
 // The next line of at most kLineLen characters; the rest of a longer line is dropped so

@@ -212,8 +212,15 @@ TEST(Paths, OpenStandardStreamsAndPipes) {
   FILE* pipe = FILE_open(cmd.c_str(), "w");
   ASSERT_NE(pipe, nullptr);
   fputs("b\na\n", pipe);
-  pclose(pipe);
+  EXPECT_EQ(FILE_close(pipe), 0);  // a pipe is waited for: its output is complete
   EXPECT_EQ(vektest::read_file(out), "a\nb\n");
+
+  FILE* failing = FILE_open("|exit 3", "r");
+  ASSERT_NE(failing, nullptr);
+  EXPECT_NE(FILE_close(failing), 0);  // the command's status, as pclose reports it
+
+  EXPECT_EQ(FILE_close(FILE_open("std", "w")), 0);  // standard streams stay open
+  EXPECT_NE(fflush(stdout), EOF);
 }
 
 TEST(Paths, OpenForWritingMakesTheDirectories) {

@@ -47,6 +47,9 @@ int FILE_make_dir(char* dir, int flag);
 /// Open a file, a standard stream or a "|command" pipe; directories are made for writing.
 /// Returns null on failure.
 FILE* FILE_open(const char* file, const char* access);
+/// Close what FILE_open gave: a "|command" pipe with pclose, a file with fclose; the
+/// standard streams stay open. Returns 0, or the close result.
+int FILE_close(FILE* stream);
 
 // ---- Name conventions and keys
 
