@@ -17,47 +17,13 @@
 using vektest::read_file;
 using vektest::StdRedirect;
 using vektest::TempDir;
+using vektest::Captured;
+using vektest::capture;
+using vektest::StdinFrom;
 using vektest::write_file;
 
 namespace {
 
-struct Captured {
-  std::string out;
-  std::string err;
-};
-
-// Runs `f` with standard output and standard error sent to files and returns what they got.
-template <class F>
-Captured capture(F&& f) {
-  TempDir td;
-  {
-    StdRedirect out(1, td.file("out"));
-    StdRedirect err(2, td.file("err"));
-    f();
-  }
-  return {read_file(td.file("out")), read_file(td.file("err"))};
-}
-
-// Standard input from a file for the scope; what is left unread is drained at the end so
-// that no buffered input reaches a later test.
-class StdinFrom {
- public:
-  StdinFrom(const TempDir& td, const std::string& content)
-      : redirect_(0, with_content(td.file("stdin"), content)) {}
-  ~StdinFrom() {
-    while (fgetc(stdin) != EOF) {
-    }
-  }
-  StdinFrom(const StdinFrom&) = delete;
-  StdinFrom& operator=(const StdinFrom&) = delete;
-
- private:
-  static std::string with_content(const std::string& path, const std::string& content) {
-    write_file(path, content);
-    return path;
-  }
-  StdRedirect redirect_;
-};
 
 class Mess : public ::testing::Test {
  protected:
