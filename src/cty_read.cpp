@@ -33,19 +33,6 @@ struct CityState {
 };
 CityState state;
 
-// The next line of at most kLineLen characters; the rest of a longer line is dropped so
-// that it is not read as a record of its own.
-int read_line(FILE* in, char* line) {
-  int n = fgetnline(in, line, kLineLen);
-  if (n == kLineLen) {
-    int c;
-    while ((c = getc(in)) != EOF && c != '\n') {
-    }
-    if (c == '\n') ungetc(c, in);
-  }
-  return n;
-}
-
 bool blank_line(const char* line) {
   char word[2];
   return sscanf(line, "%1s", word) != 1;
@@ -81,7 +68,7 @@ int CTY_read(int city_fd, CTY_data* city) {
   // the fields of the next line; blank lines are passed over.
   char line[kLineLen + 1];
   for (;;) {
-    if (read_line(state.stream.get(), line) < 0) return -1;
+    if (fgetnline_cut(state.stream.get(), line, kLineLen) < 0) return -1;
     if (blank_line(line)) continue;
 
     // Each word is scanned whole, so a word too long for its field cannot shift the

@@ -103,19 +103,6 @@ Stream open_region_file(const char* file) {
   return Stream(f, StreamCloser{});
 }
 
-// The next line of at most kLineLen characters; the rest of a longer line is dropped so
-// that it is not taken for a line of its own.
-int read_line(FILE* in, char* line) {
-  int n = fgetnline(in, line, kLineLen);
-  if (n == kLineLen) {
-    int c;
-    while ((c = getc(in)) != EOF && c != '\n') {
-    }
-    if (c == '\n') ungetc(c, in);
-  }
-  return n;
-}
-
 bool scan_float(const char* word, float* out) { return sscanf(word, "%f", out) == 1; }
 bool scan_int(const char* word, int* out) { return sscanf(word, "%d", out) == 1; }
 
@@ -464,7 +451,7 @@ int DOM_search_file(const char* file, const char* str, char* domstr) {
   Stream in = open_region_file(file);
   if (!in) return 0;
   char line[kLineLen + 1];
-  while (read_line(in.get(), line) >= 0) {
+  while (fgetnline_cut(in.get(), line, kLineLen) >= 0) {
     if (line[0] == '#') continue;
     char abbr[kLineLen + 1];
     char text[kLineLen + 1];
@@ -497,7 +484,7 @@ int DOM_read_menu(const char* file) {
   // of fields cannot take them from the next one.
   char line[kLineLen + 1];
   int entry = 1;
-  while (entry < kMenuFileEnd && read_line(in.get(), line) >= 0) {
+  while (entry < kMenuFileEnd && fgetnline_cut(in.get(), line, kLineLen) >= 0) {
     if (line[0] == '#') continue;
     char abbr[kLineLen + 1];
     char desc[kLineLen + 1];

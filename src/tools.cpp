@@ -98,3 +98,15 @@ int fgetstring(FILE* ifile, char* string, int len) {
   }
   return ret;
 }
+
+int fgetnline_cut(FILE* ifile, char* string, int len) {
+  int n = fgetnline(ifile, string, len);
+  if (n == len) {
+    int c;
+    while ((c = getc(ifile)) != EOF && c != '\n') {
+    }
+    // The newline stays for the next call, which skips it as it skips every line end.
+    if (c == '\n') ungetc(c, ifile);
+  }
+  return n;
+}

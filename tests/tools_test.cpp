@@ -158,6 +158,16 @@ TEST(LineReaders, NeverStoreMoreThanLenPlusOneBytes) {
   EXPECT_EQ(std::string(buf), std::string(8, 'x'));
 }
 
+TEST(LineReaders, CutReaderDropsTheRestOfALongLine) {
+  vektest::TempDir dir;
+  FilePtr f = open_text(dir, "abcdefgh\n\nxy\nlonger line\nlast");
+  char buf[5];
+  std::vector<Read> reads;
+  for (int r; (r = fgetnline_cut(f.get(), buf, 4)) >= 0;) reads.push_back({r, buf});
+  // A tail is never a line of its own; an empty line and a short one come through as usual.
+  EXPECT_EQ(reads, (std::vector<Read>{{4, "abcd"}, {0, ""}, {2, "xy"}, {4, "long"}, {4, "last"}}));
+}
+
 TEST(LineReaders, EndOfInputLeavesTheBufferAlone) {
   vektest::TempDir dir;
   FilePtr f = open_text(dir, "");

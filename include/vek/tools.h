@@ -13,3 +13,6 @@ int free_parsed_array(int argc, char** argv);
 int fgetnline(FILE* ifile, char* string, int len);
 /// As fgetnline, returning 1 for a line, 0 for an empty line, -1 at end of input.
 int fgetstring(FILE* ifile, char* string, int len);
+/// As fgetnline, but the rest of a line longer than len characters is dropped, so that it
+/// is never read as a line of its own.
+int fgetnline_cut(FILE* ifile, char* string, int len);
