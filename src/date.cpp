@@ -3,6 +3,7 @@
 // valid-time, forecast wording, user templates and sequence keys).
 #include "vek/date.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -249,21 +250,37 @@ long DATE_num_sec(Date* date) {
 
 int DATE_get_gmdate(long* secs, Date* date) {
   if (!date) return 0;
-  time_t t = secs ? static_cast<time_t>(*secs) : time(nullptr);
-  struct tm tm {};
-  if (!gmtime_r(&t, &tm)) {
-    // A time beyond what the C library can break down: every field not set.
+  const long long t = secs ? *secs : static_cast<long long>(time(nullptr));
+  // The same breakdown as the C library's gmtime, done in plain arithmetic: a walk breaks
+  // down one time per file, and gmtime's locking and zone checks were a large part of it.
+  long long days = t / 86400;
+  long long rest = t % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  // Days to year, month and day of the Gregorian calendar (eras of 400 years).
+  const long long z = days + 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const long long month = mp < 10 ? mp + 3 : mp - 9;
+  const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  if (year > INT_MAX || year < static_cast<long long>(INT_MIN) + 1900) {
+    // A time beyond what a broken-down time can hold: every field not set.
     DATE_init(date);
     return 0;
   }
-  date->year = tm.tm_year + 1900;
-  date->month = tm.tm_mon + 1;
-  date->day = tm.tm_mday;
-  date->jday = tm.tm_yday + 1;
-  date->wday = tm.tm_wday;
-  date->hour = tm.tm_hour;
-  date->min = tm.tm_min;
-  date->sec = tm.tm_sec;
+  date->year = static_cast<int>(year);
+  date->month = static_cast<int>(month);
+  date->day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  date->jday = day_table(date->year)[date->month - 1] + date->day;
+  date->wday = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1 January 1970 was a Thursday
+  date->hour = static_cast<int>(rest / 3600);
+  date->min = static_cast<int>(rest / 60 % 60);
+  date->sec = static_cast<int>(rest % 60);
   return 0;
 }
 
@@ -321,7 +338,7 @@ int DATE_set_TZ(const char* str) {
 }
 
 int DATE_print(M_type level, const Date* date) {
-  if (!date) return 0;
+  if (!date || !MESS_check(level)) return 0;
   MESS_print(level, "%d/%d/%d %2.2d:%2.2d:%2.2d\n", date->year, date->month, date->day, date->hour,
              date->min, date->sec);
   return 0;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vek/date.h"
@@ -154,6 +155,7 @@ int FILE_add_user_path(const char* file, char* filename) {
 int FILE_is_stdio(const char* file) {
   if (!file) return 0;
   if (file[0] == '\0' || std::strcmp(file, "-") == 0) return 1;
+  if (file[0] != 's' && file[0] != 'S') return 0;  // the common case, decided at once
   return stricmp(file, "std") == 0 || stricmp(file, "stdn") == 0 ? 1 : 0;
 }
 
@@ -489,7 +491,7 @@ const char* path_resource(char c) {
 }
 
 // Read the decimal number after a '%' at `i` (moving `i` past it). Returns -1 when none.
-long read_count(const std::string& tpl, size_t& i) {
+long read_count(std::string_view tpl, size_t& i) {
   if (i >= tpl.size() || !std::isdigit(static_cast<unsigned char>(tpl[i]))) return -1;
   long n = 0;
   for (; i < tpl.size() && std::isdigit(static_cast<unsigned char>(tpl[i])); ++i)
@@ -497,10 +499,19 @@ long read_count(const std::string& tpl, size_t& i) {
   return n;
 }
 
-std::string format_int(const char* format, long value) {
-  char buf[32];
-  snprintf(buf, sizeof buf, format, value);
-  return buf;
+// `value` as "%W.Wld" writes it: at least `width` digits, a '-' before a negative value.
+// Written by hand: a walk builds one name per step, and snprintf was most of its cost.
+std::string_view padded(long value, int width, char (&buf)[32]) {
+  char* const end = buf + sizeof buf;
+  char* p = end;
+  unsigned long v = value < 0 ? 0UL - static_cast<unsigned long>(value) : value;
+  do {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (end - p < width) *--p = '0';
+  if (value < 0) *--p = '-';
+  return std::string_view(p, static_cast<size_t>(end - p));
 }
 
 // Keep an interval when it is the first or smaller than the one so far.
@@ -539,9 +550,41 @@ std::string extracted_path() {
   return path;
 }
 
+// The name being built. Names longer than 159 characters are refused, so room for a few
+// thousand is plenty to show what was refused; beyond that the text is cut and marked.
+// A plain buffer: a walk builds one name per step and this is its inner loop.
+class NameBuffer {
+ public:
+  void clear() { len_ = 0; }
+  NameBuffer& operator+=(char c) {
+    if (len_ < sizeof data_ - 1) data_[len_++] = c;
+    else overflow_ = true;
+    return *this;
+  }
+  NameBuffer& operator+=(std::string_view text) {
+    size_t n = std::min(text.size(), sizeof data_ - 1 - len_);
+    std::memcpy(data_ + len_, text.data(), n);
+    len_ += n;
+    if (n < text.size()) overflow_ = true;
+    return *this;
+  }
+  const char* c_str() {
+    data_[len_] = '\0';
+    return data_;
+  }
+  bool overflow() const { return overflow_; }
+
+ private:
+  char data_[4096];
+  size_t len_ = 0;
+  bool overflow_ = false;
+};
+
 // Fill the template for `date` (the fields it stands for go to file_date).
-std::string fill_template(const std::string& tpl, const Date& date, const std::string& path) {
-  std::string out;
+void fill_template(std::string_view tpl, const Date& date, const std::string& path,
+                   NameBuffer& out) {
+  out.clear();
+  char digits[32];
   Date& fd = st.file_date;
   const Date& set = st.set;
   size_t i = 0;
@@ -572,26 +615,26 @@ std::string fill_template(const std::string& tpl, const Date& date, const std::s
       case 'Y':
         if (set.year != VEK_MISSING) {
           fd.year = set.year;
-          out += format_int("%4.4ld", set.year).substr(0, 4);
+          out += padded(set.year, 4, digits).substr(0, 4);
         } else if (date.year < 0) {
           fd.year = VEK_MISSING;
           out += "0000";
         } else {
           fd.year = static_cast<int>(round_down(date.year, n));
-          out += format_int("%4.4ld", fd.year).substr(0, 4);
+          out += padded(fd.year, 4, digits).substr(0, 4);
         }
         break;
       case 'y':
         if (set.year != VEK_MISSING) {
           fd.year = set.year;
-          out += format_int("%2.2ld", set.year % 100);
+          out += padded(set.year % 100, 2, digits);
         } else if (date.year < 0) {
           fd.year = VEK_MISSING;
           out += "00";
         } else {
           long yy = round_down(date.year % 100, n);
           fd.year = static_cast<int>(date.year - date.year % 100 + yy);
-          out += format_int("%2.2ld", yy);
+          out += padded(yy, 2, digits);
         }
         break;
       case 'm':
@@ -605,7 +648,7 @@ std::string fill_template(const std::string& tpl, const Date& date, const std::s
           month = static_cast<int>(round_down(date.month, n));
         fd.month = month;
         if (f == 'm')
-          out += month == VEK_MISSING ? "00" : format_int("%2.2ld", month);
+          out += month == VEK_MISSING ? "00" : padded(month, 2, digits);
         else
           out += month == VEK_MISSING ? "xxx" : std::string(DATE_month_lower(month)).substr(0, 3);
         break;
@@ -624,7 +667,7 @@ std::string fill_template(const std::string& tpl, const Date& date, const std::s
         }
         if (f == 'd') {
           fd.day = day;
-          out += day == VEK_MISSING ? "00" : format_int("%2.2ld", day);
+          out += day == VEK_MISSING ? "00" : padded(day, 2, digits);
         } else {
           // The day of the year has no placeholder: it is worked out from what is there.
           int jday = 0;
@@ -632,7 +675,7 @@ std::string fill_template(const std::string& tpl, const Date& date, const std::s
           fd.jday = jday;
           fd.month = date.month;
           fd.day = day;
-          out += format_int("%3.3ld", jday);
+          out += padded(jday, 3, digits);
         }
         if (set.day < 0 && set.day != VEK_MISSING)
           st.late_off = -static_cast<long>(set.day) * 86400;
@@ -656,7 +699,7 @@ std::string fill_template(const std::string& tpl, const Date& date, const std::s
           written = value < 0 ? VEK_MISSING : round_down(value, step) + offset;
         }
         (f == 'h' ? fd.hour : fd.min) = static_cast<int>(written);
-        out += written == VEK_MISSING ? "00" : format_int("%2.2ld", written);
+        out += written == VEK_MISSING ? "00" : padded(written, 2, digits);
         if (preset < 0 && preset != VEK_MISSING) {
           long step, offset;
           decode_step(preset, step, offset);
@@ -672,7 +715,7 @@ std::string fill_template(const std::string& tpl, const Date& date, const std::s
       case '{': {
         size_t close = tpl.find('}', i);
         // An unterminated %{name runs to the end of the template.
-        std::string name = tpl.substr(i, close == std::string::npos ? close : close - i);
+        std::string name(tpl.substr(i, close == std::string::npos ? close : close - i));
         i = close == std::string::npos ? tpl.size() : close + 1;
         if (!path.empty()) {
           out += path;
@@ -699,13 +742,12 @@ std::string fill_template(const std::string& tpl, const Date& date, const std::s
             out += key;
           } else {
             // A width beyond the value writes the value as it is, without padding.
-            out += std::string(key).substr(0, static_cast<size_t>(count));
+            out += std::string_view(key).substr(0, static_cast<size_t>(count));
           }
         }
         break;
     }
   }
-  return out;
 }
 
 // FILE_set_date, also telling whether the name was refused (-1).
@@ -724,7 +766,7 @@ int set_date(Date* datim, char* out_file) {
     return 1;
   }
   std::string path = extracted_path();
-  std::string tpl = st.header == 1 ? st.hconv : st.conv;
+  std::string_view tpl = st.header == 1 ? st.hconv : st.conv;
   st.late_off = VEK_MISSING;
   Date* date = datim ? datim : &st.file_date;
   if (datim) {
@@ -736,11 +778,12 @@ int set_date(Date* datim, char* out_file) {
     st.filename_type = 1;
     return 1;
   }
-  std::string name = fill_template(tpl, *date, path);
+  NameBuffer name;
+  fill_template(tpl, *date, path, name);
   if (!copy_string(out_file, FILE_NAME_LEN, name.c_str())) {
     out_file[0] = '\0';
     st.filename[0] = '\0';
-    warn_too_long("FILE_set_date", name);
+    warn_too_long("FILE_set_date", std::string(name.c_str()) + (name.overflow() ? "..." : ""));
     return -1;
   }
   if (out_file != st.filename) copy_string(st.filename, sizeof st.filename, out_file);

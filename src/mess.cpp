@@ -249,6 +249,24 @@ int MESS_check(M_type level) { return (level & state.mess_level) ? 1 : 0; }
 
 M_type MESS_get_level() { return state.mess_level; }
 
+namespace {
+
+// Write one formatted message. The commonest messages, a plain text and a lone "%s" (every
+// item of every output line), skip the formatter: a walk prints millions of them. The
+// program has one thread, so the stream needs no locking.
+void write_message(FILE* out, const char* mess, va_list args) {
+  if (mess[0] == '%' && mess[1] == 's' && mess[2] == '\0') {
+    const char* text = va_arg(args, const char*);
+    fputs_unlocked(text ? text : "(null)", out);
+  } else if (!std::strchr(mess, '%')) {
+    fputs_unlocked(mess, out);
+  } else {
+    vfprintf(out, mess, args);
+  }
+}
+
+}  // namespace
+
 int MESS_print(M_type type, const char* mess, ...) {
   if (!(type & state.mess_level) || !mess) return 0;
   va_list args;
@@ -270,7 +288,7 @@ int MESS_print(M_type type, const char* mess, ...) {
     }
     va_list copy;
     va_copy(copy, args);
-    vfprintf(file, mess, copy);
+    write_message(file, mess, copy);
     va_end(copy);
   }
   once.reset();
@@ -282,7 +300,7 @@ int MESS_print(M_type type, const char* mess, ...) {
   FILE* screen = (type & (MESS_ERROR | MESS_WARN)) ? stderr : stdout;
   va_list copy;
   va_copy(copy, args);
-  vfprintf(screen, mess, copy);
+  write_message(screen, mess, copy);
   va_end(copy);
   va_end(args);
 

@@ -8,7 +8,12 @@
 
 namespace {
 
-int lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
+// The C library's tolower in the "C" locale, which the package never leaves: only A-Z
+// change. Written out because keyword comparisons run for every file of a walk.
+int lower(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+}
 
 }  // namespace
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <random>
+
 #include <climits>
 #include <cstring>
 #include <regex>
@@ -180,6 +183,26 @@ TEST(Calendar, GmdateFillsEveryField) {
   EXPECT_TRUE(same_fields(d, make(2000, 3, 1, 1, 1, 1)));
   EXPECT_EQ(d.jday, 61);
   EXPECT_EQ(d.wday, 3);
+}
+
+// The breakdown is done without the C library; it must agree with gmtime everywhere, also
+// for times before 1970 and far into the future.
+TEST(Calendar, GmdateAgreesWithTheCLibrary) {
+  std::mt19937_64 rng(12345);
+  std::uniform_int_distribution<long> span(-200000000000L, 200000000000L);
+  for (int i = 0; i < 200000; ++i) {
+    long secs = i < 100 ? -50 + i : span(rng);
+    time_t t = secs;
+    struct tm tm {};
+    ASSERT_NE(gmtime_r(&t, &tm), nullptr);
+    Date d;
+    DATE_get_gmdate(&secs, &d);
+    Date want = make(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                     tm.tm_sec);
+    ASSERT_TRUE(same_fields(d, want)) << secs;
+    ASSERT_EQ(d.jday, tm.tm_yday + 1) << secs;
+    ASSERT_EQ(d.wday, tm.tm_wday) << secs;
+  }
 }
 
 // Regression: a time the C library cannot break down crashed instead of coming back unset.
