@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "vek/vek.h"
 
@@ -114,60 +115,119 @@ long file_age(Date* date) {
   return csecs - fsecs;
 }
 
-/// Produce the value of one output keyword into `text`; a keyword that writes nothing
-/// leaves the previous value.
-void produce(const char* word, const char* file, Date* date, const Settings& s, char* text) {
+/// The output keywords, in the order they are tested.
+enum class Item {
+  kFile, kHdrFile, kDate, kValid, kYear, kMon, kMonth, kDay, kHour, kSeq, kRemove, kExist,
+  kSize, kPrev, kNext, kLabel, kTime, kDiff, kSdiff, kMdiff, kHdiff, kDdiff, kTemplate
+};
+
+/// Which keyword a word of the "output" list selects: whole words ignoring case, "seq" and
+/// "del" by their first three letters, "ex" by its first two; any other word is a label
+/// template. Decided once, before the walk, rather than for every file.
+Item classify(const char* word) {
+  struct Row {
+    const char* name;
+    int prefix;  // 0: the whole word
+    Item item;
+  };
+  static constexpr Row kRows[] = {
+      {"file", 0, Item::kFile},   {"hdrfile", 0, Item::kHdrFile}, {"date", 0, Item::kDate},
+      {"valid", 0, Item::kValid}, {"year", 0, Item::kYear},       {"mon", 0, Item::kMon},
+      {"month", 0, Item::kMonth}, {"day", 0, Item::kDay},         {"hour", 0, Item::kHour},
+      {"seq", 3, Item::kSeq},     {"rm", 0, Item::kRemove},       {"del", 3, Item::kRemove},
+      {"ex", 2, Item::kExist},    {"size", 0, Item::kSize},       {"prev", 0, Item::kPrev},
+      {"next", 0, Item::kNext},   {"label", 0, Item::kLabel},     {"time", 0, Item::kTime},
+      {"diff", 0, Item::kDiff},   {"sdiff", 0, Item::kSdiff},     {"mdiff", 0, Item::kMdiff},
+      {"hdiff", 0, Item::kHdiff}, {"ddiff", 0, Item::kDdiff},
+  };
+  for (const Row& row : kRows) {
+    bool match = row.prefix ? strnicmp(word, row.name, row.prefix) == 0
+                            : stricmp(word, row.name) == 0;
+    if (match) return row.item;
+  }
+  return Item::kTemplate;
+}
+
+/// Produce the value of one output item into `text`; an item that writes nothing leaves
+/// the previous value.
+void produce(Item item, const char* word, const char* file, Date* date, const Settings& s,
+             char* text) {
   const int fhour = static_cast<int>(s.fhour);
-  if (stricmp(word, "file") == 0) {
-    copy_string(text, kTextLen, file);
-  } else if (stricmp(word, "hdrfile") == 0) {
-    FILE_hdr_set_date(date, text);
-  } else if (stricmp(word, "date") == 0) {
-    DATE_make_label(date, text, kTextLen);
-  } else if (stricmp(word, "valid") == 0) {
-    DATE_make_label_valid_time(fhour, date, text, kTextLen);
-  } else if (stricmp(word, "year") == 0) {
-    snprintf(text, kTextLen, "%d", date->year);
-  } else if (stricmp(word, "mon") == 0) {
-    snprintf(text, kTextLen, "%d", date->month);
-  } else if (stricmp(word, "month") == 0) {
-    const char* name = DATE_month_upper(date->month);
-    if (*name)
-      snprintf(text, kTextLen, "%3s", name);
-    else
-      text[0] = '\0';
-  } else if (stricmp(word, "day") == 0) {
-    snprintf(text, kTextLen, "%2.2d", date->day);
-  } else if (stricmp(word, "hour") == 0) {
-    snprintf(text, kTextLen, "%2.2d", date->hour);
-  } else if (strnicmp(word, "seq", 3) == 0) {
-    DATE_make_seq(date, text);
-  } else if (stricmp(word, "rm") == 0 || strnicmp(word, "del", 3) == 0) {
-    remove_file(file, text);
-  } else if (strnicmp(word, "ex", 2) == 0) {
-    copy_string(text, kTextLen, FILE_exist(file) ? "exist" : "not found");
-  } else if (stricmp(word, "size") == 0) {
-    snprintf(text, kTextLen, "%ld", FILE_size(file));
-  } else if (stricmp(word, "prev") == 0) {
-    FILE_prev_file(text);
-  } else if (stricmp(word, "next") == 0) {
-    FILE_next_file(text);
-  } else if (stricmp(word, "label") == 0) {
-    DATE_make_label_for_time_mod(fhour, s.mod_str, date, text, kTextLen);
-  } else if (stricmp(word, "time") == 0) {
-    snprintf(text, kTextLen, "%ld", DATE_num_sec(date));
-  } else if (stricmp(word, "diff") == 0) {
-    snprintf(text, kTextLen, "%.0f", static_cast<double>(file_age(date)) / 3600.0);
-  } else if (stricmp(word, "sdiff") == 0) {
-    snprintf(text, kTextLen, "%ld", file_age(date));
-  } else if (stricmp(word, "mdiff") == 0) {
-    snprintf(text, kTextLen, "%.1f", static_cast<double>(file_age(date)) / 60.0);
-  } else if (stricmp(word, "hdiff") == 0) {
-    snprintf(text, kTextLen, "%.1f", static_cast<double>(file_age(date)) / 3600.0);
-  } else if (stricmp(word, "ddiff") == 0) {
-    snprintf(text, kTextLen, "%.1f", static_cast<double>(file_age(date)) / 86400.0);
-  } else {
-    DATE_format_label(text, word, fhour, s.mod_str, date, kTextLen);
+  switch (item) {
+    case Item::kFile:
+      copy_string(text, kTextLen, file);
+      break;
+    case Item::kHdrFile:
+      FILE_hdr_set_date(date, text);
+      break;
+    case Item::kDate:
+      DATE_make_label(date, text, kTextLen);
+      break;
+    case Item::kValid:
+      DATE_make_label_valid_time(fhour, date, text, kTextLen);
+      break;
+    case Item::kYear:
+      snprintf(text, kTextLen, "%d", date->year);
+      break;
+    case Item::kMon:
+      snprintf(text, kTextLen, "%d", date->month);
+      break;
+    case Item::kMonth: {
+      const char* name = DATE_month_upper(date->month);
+      if (*name)
+        snprintf(text, kTextLen, "%3s", name);
+      else
+        text[0] = '\0';
+      break;
+    }
+    case Item::kDay:
+      snprintf(text, kTextLen, "%2.2d", date->day);
+      break;
+    case Item::kHour:
+      snprintf(text, kTextLen, "%2.2d", date->hour);
+      break;
+    case Item::kSeq:
+      DATE_make_seq(date, text);
+      break;
+    case Item::kRemove:
+      remove_file(file, text);
+      break;
+    case Item::kExist:
+      copy_string(text, kTextLen, FILE_exist(file) ? "exist" : "not found");
+      break;
+    case Item::kSize:
+      snprintf(text, kTextLen, "%ld", FILE_size(file));
+      break;
+    case Item::kPrev:
+      FILE_prev_file(text);
+      break;
+    case Item::kNext:
+      FILE_next_file(text);
+      break;
+    case Item::kLabel:
+      DATE_make_label_for_time_mod(fhour, s.mod_str, date, text, kTextLen);
+      break;
+    case Item::kTime:
+      snprintf(text, kTextLen, "%ld", DATE_num_sec(date));
+      break;
+    case Item::kDiff:
+      snprintf(text, kTextLen, "%.0f", static_cast<double>(file_age(date)) / 3600.0);
+      break;
+    case Item::kSdiff:
+      snprintf(text, kTextLen, "%ld", file_age(date));
+      break;
+    case Item::kMdiff:
+      snprintf(text, kTextLen, "%.1f", static_cast<double>(file_age(date)) / 60.0);
+      break;
+    case Item::kHdiff:
+      snprintf(text, kTextLen, "%.1f", static_cast<double>(file_age(date)) / 3600.0);
+      break;
+    case Item::kDdiff:
+      snprintf(text, kTextLen, "%.1f", static_cast<double>(file_age(date)) / 86400.0);
+      break;
+    case Item::kTemplate:
+      DATE_format_label(text, word, fhour, s.mod_str, date, kTextLen);
+      break;
   }
 }
 
@@ -197,6 +257,8 @@ int main(int argc, char** argv) {
   char* default_words[] = {file_word};
   int word_count = output.count > 0 ? output.count : 1;
   char** words = output.count > 0 ? output.values : default_words;
+  std::vector<Item> items;
+  for (int i = 0; i < word_count; i++) items.push_back(classify(words[i]));
 
   apply_keys(settings);
   MESS_print_prog("VEK FILE DETERMINATION");
@@ -219,7 +281,7 @@ int main(int argc, char** argv) {
     copy_string(text, sizeof text, file);
     for (int i = 0; i < word_count; i++) {
       if (i > 0) MESS_print(kPrint, " ");
-      produce(words[i], file, &date, settings, text);
+      produce(items[i], words[i], file, &date, settings, text);
       MESS_print(kPrint, "%s", text);
     }
     MESS_print(kPrint, "\n");
