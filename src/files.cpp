@@ -505,10 +505,18 @@ std::string_view padded(long value, int width, char (&buf)[32]) {
   char* const end = buf + sizeof buf;
   char* p = end;
   unsigned long v = value < 0 ? 0UL - static_cast<unsigned long>(value) : value;
-  do {
-    *--p = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
+  // Two digits at a time: dates are made of pairs.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  while (v >= 10) {
+    const char* pair = kPairs + 2 * (v % 100);
+    *--p = pair[1];
+    *--p = pair[0];
+    v /= 100;
+  }
+  if (v != 0 || p == end) *--p = static_cast<char>('0' + v);
   while (end - p < width) *--p = '0';
   if (value < 0) *--p = '-';
   return std::string_view(p, static_cast<size_t>(end - p));
@@ -563,7 +571,7 @@ class NameBuffer {
   }
   NameBuffer& operator+=(std::string_view text) {
     size_t n = std::min(text.size(), sizeof data_ - 1 - len_);
-    std::memcpy(data_ + len_, text.data(), n);
+    for (size_t k = 0; k < n; ++k) data_[len_ + k] = text[k];  // mostly two or four characters
     len_ += n;
     if (n < text.size()) overflow_ = true;
     return *this;
@@ -792,12 +800,15 @@ int set_date(Date* datim, char* out_file) {
 
 // FILE_set_date_off, also giving the result of the build in `status`.
 long set_date_off(Date* datim, long offset, char* out_file, int* status) {
-  DATE_print(kDebug, datim);
+  const bool trace = MESS_check(kDebug) != 0;
+  if (trace) DATE_print(kDebug, datim);
   long start = DATE_num_sec(datim);
   long t = start + offset;
   Date date;
   DATE_get_gmdate(&t, &date);
-  MESS_print(kDebug, "%ld %ld = %d %d %d %d\n", start, t, date.year, date.day, date.hour, date.min);
+  if (trace)
+    MESS_print(kDebug, "%ld %ld = %d %d %d %d\n", start, t, date.year, date.day, date.hour,
+               date.min);
   int built = set_date(&date, out_file);
   if (status) *status = built;
   return offset / FILE_get_offset();
@@ -1552,14 +1563,20 @@ int FILE_get_next(char* file) {
   }
   if (st.num_hour < 0 ? st.nsecs > 0 : st.nsecs > st.num_hour) return 0;
   if (st.num_hour != 0) {
-    MESS_print(kDebug, " in: ");
-    DATE_print(kDebug, &st.first_date);
+    // The traces are tested for once: this runs for every name of a series.
+    const bool trace = MESS_check(kDebug) != 0;
+    if (trace) {
+      MESS_print(kDebug, " in: ");
+      DATE_print(kDebug, &st.first_date);
+    }
     int built = 0;
     long steps = set_date_off(&st.first_date, st.nsecs, file, &built);
-    MESS_print(kDebug, "out: ");
-    DATE_print(kDebug, &st.first_date);
-    MESS_print(kDebugC, "NEXT: %ld %ld %ld %ld %ld %s\n", st.nsecs, st.offset, st.skip, st.num_hour,
-               steps, file);
+    if (trace) {
+      MESS_print(kDebug, "out: ");
+      DATE_print(kDebug, &st.first_date);
+      MESS_print(kDebugC, "NEXT: %ld %ld %ld %ld %ld %s\n", st.nsecs, st.offset, st.skip,
+                 st.num_hour, steps, file);
+    }
     // The names of a series all have the length of the template: one that cannot be made
     // ends the walk.
     if (built < 0) return 0;

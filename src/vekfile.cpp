@@ -272,12 +272,13 @@ int main(int argc, char** argv) {
   FILE_first(&date);
 
   static char text[kTextLen];
+  const bool show_prefix = MESS_check(kOut2) != 0;
   while (FILE_get_next(file)) {
     FILE_reset_time();
     FILE_get_date(&date);
     if (settings.exist_only && !FILE_exist(file)) continue;
 
-    MESS_print(kOut2, "%s: ", file);
+    if (show_prefix) MESS_print(kOut2, "%s: ", file);
     copy_string(text, sizeof text, file);
     for (int i = 0; i < word_count; i++) {
       if (i > 0) MESS_print(kPrint, " ");
