@@ -124,6 +124,24 @@ TEST(OutputLine, RemovesFilesAndSaysWhatHappened) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("adir")));
 }
 
+// A name that does not fit is refused, never cut: the file whose name is the cut text must
+// survive a removal.
+TEST(OutputLine, RefusedOverlongNameRemovesNothing) {
+  TempDir dir;
+  write_file(dir.file("name_conv"), "# none\n");
+  const std::string stem(157, 'a');
+  const std::string cut = stem + "20";  // what a cut at 159 characters would name
+  write_file(dir.file(cut), "keep");
+  vektest::Run run;
+  run.cwd = dir.path();
+  run.args = {"-if", "@%{stem}%Y.dat", "-stem", stem, "-cu", "#2024", "-ou", "rm"};
+  RunResult r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("159"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.file(cut)));
+}
+
 TEST(OptionGrammar, FindsOptionsByNameAbbreviationAndPosition) {
   check_cases({
       {"-x=v form", {"-ou=year", "f"}, {}, kNoConv, "-9999\n", "", 0},
@@ -139,6 +157,11 @@ TEST(OptionGrammar, FindsOptionsByNameAbbreviationAndPosition) {
       {"long name with two dashes", {"--output", "year", "f"}, {}, kNoConv, "-9999\n", "", 0},
       {"option letters ignore case", {"-OU", "year", "f"}, {}, kNoConv, "-9999\n", "", 0},
       {"-m is message by abbreviation", {"-m", "none", "-ou", "year", "f"}, {}, {}, "", "", 0},
+      // An unknown level word without a sign turns every message off; with a sign it is
+      // ignored.
+      {"garbage message setting", {"-me", "war", "-ou", "year", "f"}, {}, {}, "", "", 0},
+      {"signed garbage changes nothing", {"-me", "+war", "-ou", "year", "f"}, {}, kNoConv,
+       "-9999\n", "", 0},
       {"-- is skipped", {"--", "-ou", "year", "f"}, {}, kNoConv, "-9999\n", "", 0},
       {"-- taken as a value", {"-xyz", "--", "f"}, {}, kNoConv, "f\n", "", 0},
       {"-NAME consumes its value", {"-NAME", "foo", "-ou", "year", "f"}, {}, kNoConv,
