@@ -4,11 +4,13 @@
 // The user sets levels, routing and paging with one comma-separated setting.
 #include "vek/mess.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <charconv>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -173,13 +175,12 @@ void apply_level_item(const char* item) {
   change_mask(oper, mask);
 }
 
+// The number is read as atoi reads it (leading blanks and a sign allowed, digits up to the
+// first other character), held to the range of an int.
 void apply_line_item(const char* item) {
-  int value = 0;
-  if (strlen(item) > 5) {
-    const char* start = item + 5;
-    std::from_chars(start, start + strlen(start), value);
-  }
-  state.max_lines = value > 0 ? value : kDefaultMaxLines;
+  long value = 0;
+  if (strlen(item) > 5) value = std::strtol(item + 5, nullptr, 10);
+  state.max_lines = value > 0 ? static_cast<int>(std::min<long>(value, INT_MAX)) : kDefaultMaxLines;
 }
 
 void apply_item(const char* item) {

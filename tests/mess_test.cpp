@@ -414,6 +414,8 @@ TEST_F(MessPaging, LineLimitFromTheSetting) {
       {"page", 23},          {"page,line=3", 4},   {"page,LINE:1", 2}, {"page,line=10x", 11},
       {"page,line=0", 23},   {"page,line=-4", 23}, {"page,line", 23},  {"page,line=", 23},
       {"page,line=abc", 23}, {"line=2,page", 3},   {"PAGE,line=2", 3},
+      // The number is read as atoi reads it: blanks and a plus sign before it were refused.
+      {"page,line= 4", 5},   {"page,line=+3", 4},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.setting);
