@@ -84,6 +84,8 @@ TEST(Calendar, NumSecOfKnownDates) {
       {"end of 1999", make(1999, 12, 31, 23, 59, 59), 946684799},
       {"2040", make(2040, 3, 1, 0, 0, 0), 2214172800},
       {"31 April is 1 May", make(2026, 4, 31, 0, 0, 0), 1777593600},
+      {"30 February is 1 March in a leap year", make(2024, 2, 30, 0, 0, 0), 1709251200},
+      {"30 February is 2 March otherwise", make(2023, 2, 30, 0, 0, 0), 1677715200},
       {"jday and wday are ignored", Date{2026, 12, 7, 300, 6, 9, 30, 0}, 1796635800},
       // Century years: 2100 and 1900 have no 29 February, 2400 has one.
       {"1 March 2100", make(2100, 3, 1, 0, 0, 0), 4107542400},
@@ -501,6 +503,9 @@ TEST_F(Labels, ForecastWordingLabel) {
       {"kind above 5 shows the start hour", 6012024, "ETA", kDec7,
        "12 hour ETA valid 12Z TUE  8 DEC 26"},
       {"daily year shown with %2d", 24, "ETA", make(2005, 3, 1), "1 day ETA valid WED  2 MAR  5"},
+      {"daily analysis valid year shown with %2d", 4012000, "ETA", make(2005, 3, 1),
+       "ETA analysis valid  1 MAR  5"},
+      {"empty model reads as none", 4012000, "", kDec7, "Analysis valid 12Z  7 DEC 26"},
       {"long forecast in days", 72, "GFS", kDec7, "3 day GFS valid 12Z THU 10 DEC 26"},
   };
   for (const Case& c : cases) {
