@@ -618,8 +618,10 @@ int RES_new(int index, const char* name, const char* data, DEF_convert cvt) {
   if (!name) return -1;
   res_obj* node = find_node(name);
   if (!node && !(node = add_node(index, name, cvt))) return -1;
+  // Copied before the old value is freed: `data` may be (part of) that value.
+  char* copy = copy_text(data);
   std::free(node->data);
-  node->data = copy_text(data);
+  node->data = copy;
   node->cvt = cvt;
   node->index = index;
   return 0;

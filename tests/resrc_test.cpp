@@ -134,6 +134,13 @@ TEST_F(Store, NewReplacesValueIndexAndKindOnOneNode) {
   RES_new(1, "model", nullptr, CV_string);
   EXPECT_EQ(node->data, nullptr);
   EXPECT_STREQ(RES_get("model"), "");
+
+  // The new value may be the old one, or a part of it: it was read after being freed.
+  RES_put("model", "eta");
+  RES_put("model", RES_get("model"));
+  EXPECT_STREQ(RES_get("model"), "eta");
+  RES_put("model", RES_get("model") + 1);
+  EXPECT_STREQ(RES_get("model"), "ta");
 }
 
 TEST_F(Store, GetTellsValuelessFromMissingAndComparesCase) {
