@@ -1098,10 +1098,6 @@ std::string match_name(const std::string& tpl, const std::string& name) {
     MESS_print(kDebugD, "FILES:%s:%s:%s:%s:%s:%d\n", tpl.c_str() + t, name.c_str() + n, "",
                name.c_str(), out.c_str(), where);
     char c = tpl[t];
-    if (braces && c != '%') {
-      copy_braced();
-      continue;
-    }
     if (c == '*') {
       pass_rest();
       break;
@@ -1237,9 +1233,14 @@ std::string match_name(const std::string& tpl, const std::string& name) {
       }
       // A lone '%' at the end of the template is an ordinary character.
     }
+    // '*' and '{' keep their meaning between braces; other braced text is only copied.
     if (c == '{') {
       braces = true;
       ++t;
+      copy_braced();
+      continue;
+    }
+    if (braces && c != '%') {
       copy_braced();
       continue;
     }

@@ -785,6 +785,11 @@ TEST_F(Files, GivenNamesAreMatchedAgainstTheTemplate) {
       {"%Y%m%d%h", "2024031", "2024031", 2024, 3, 1, VEK_MISSING, VEK_MISSING, 3600},
       {"%Y*", "2024abc", "2024abc", 2024, VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING,
        VEK_MISSING},
+      // After a field between braces, '*' and '{' keep their meaning.
+      {"{%x*}", "eta_2024", "eta_2024", VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING,
+       VEK_MISSING, VEK_MISSING},
+      {"{%x{_}%Y", "eta2024", "eta_2024", 2024, VEK_MISSING, VEK_MISSING, VEK_MISSING,
+       VEK_MISSING, VEK_MISSING},
       {"%x_%Y.grd", "eta_2024.grd", "eta_2024.grd", 2024, VEK_MISSING, VEK_MISSING, VEK_MISSING,
        VEK_MISSING, VEK_MISSING},
       {"%q_%Y.grd", "eta_2024.grd", "eta_2024.grd", VEK_MISSING, VEK_MISSING, VEK_MISSING,
