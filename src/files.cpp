@@ -956,10 +956,6 @@ void apply_preset(long& t, Date& d) {
   }
 }
 
-bool is_letter(const std::string& text, size_t pos, char lower) {
-  return pos < text.size() && std::tolower(static_cast<unsigned char>(text[pos])) == lower;
-}
-
 }  // namespace
 
 long FILE_set_current(const char* cur, char* filename) {
@@ -999,10 +995,9 @@ long FILE_set_current(const char* cur, char* filename) {
     sign = read_sign(req, pos);
     sign_used = false;
   }
-  // The search letters are taken in either case, as the la of a given name is.
-  if (is_letter(req, pos, 'l')) {
+  if (pos < req.size() && req[pos] == 'l') {
     ++pos;
-    if (is_letter(req, pos, 'a')) ++pos;
+    if (pos < req.size() && req[pos] == 'a') ++pos;
     long limit = kSearchDefault;
     if (pos < req.size() && req[pos] == '#') {
       ++pos;

@@ -696,7 +696,8 @@ TEST_F(Current, LatestSearchFindsTheNewestExistingFile) {
     const char* want;
   } rows[] = {
       {"la", "2024030513"},
-      {"LA", "2024030513"},
+      // Only a lower-case l asks for the search.
+      {"LA", "2024030514"},
       // One try at 14 h, then one step on.
       {"la#1", "2024030513"},
       {"la-3", "2024030510"},
@@ -932,7 +933,7 @@ TEST_F(Files, CurrentRequestsInGivenNames) {
       {"Current", "2024030514"},
       {"cu-6", "2024030508"},
       {"la", "2024030512"},
-      {"LA-1", "2024030511"},
+      {"LA-1", "2024030514"},
       {"#2024030509", "2024030509"},
       // The search limit of a la request is not a date suffix.
       {"la#1", "2024030513"},
