@@ -38,9 +38,9 @@ bool matches(const char* id, const CTY_data& rec, int fields) {
 int CTY_open_file(const char* city_file, int* num_stats) {
   // An empty "city_file" or name counts as not given: it would name standard input.
   const char* name = RES_get("city_file");
-  if (name && stricmp(name, "none") == 0) return -1;
   if (!name || !*name) name = city_file;
   if (!name || !*name) name = "sao.cty";
+  if (stricmp(name, "none") == 0) return -1;  // the chosen name switches the database off
 
   char full[FILE_NAME_LEN] = "";
   if (!FILE_add_path(RES_get("file_path"), name, full)) return -1;  // too long, warned

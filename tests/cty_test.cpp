@@ -234,6 +234,14 @@ TEST_F(CityTest, NoneSwitchesTheDatabaseOffSilently) {
     EXPECT_FLOAT_EQ(lat, 7);
     EXPECT_FLOAT_EQ(lon, 8);
   }
+  // The caller's name, when it is the one chosen, switches the database off the same way.
+  RES_reset();
+  RES_put("file_path", dir.path().c_str());
+  auto got = vektest::capture([] {
+    int num = -1;
+    EXPECT_EQ(CTY_open_file("None", &num), -1);
+  });
+  EXPECT_EQ(got.err, "");
 }
 
 TEST_F(CityTest, MissingDatabaseIsReportedWithItsFullName) {
