@@ -227,6 +227,12 @@ TEST_F(MqueueTest, PutSendsOneFullBodyOnTypeOneWithTheConnectionCharacter) {
     EXPECT_EQ(got->body, c.body);
   }
   EXPECT_EQ(q.count(), 0);
+
+  // The trace shows the connection number and the whole body, connection character included.
+  MESS_set(1, 0x80000000);
+  auto traced = vektest::capture([&] { EXPECT_EQ(MQ_put(q.id(), 12, "%s", "quit"), 0); });
+  EXPECT_EQ(traced.out, "PUT:12:<quit\n");
+  EXPECT_TRUE(q.take());
 }
 
 TEST_F(MqueueTest, PutRefusesATextLongerThan118Characters) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "test_util.h"
 #include "vek/files.h"
@@ -16,6 +18,7 @@
 namespace {
 
 constexpr float kMiss = -9999.0f;
+constexpr int kMissI = -9999;
 const std::string kExamples = std::string(VEK_SOURCE_DIR) + "/examples";
 
 // Every test starts with empty resources, no keys, flags unset, the built-in menu, and
@@ -108,6 +111,41 @@ TEST_F(DomainTest, LayoutsAreTriedInOrderAndFillTheirDefaults) {
     EXPECT_EQ(DOM_get_prior(), row.prior);
     EXPECT_EQ(FLAG_get(5), 1);
     EXPECT_EQ(std::string(FILE_get_key('r')), std::string(row.text).substr(0, 29));
+  }
+}
+
+TEST_F(DomainTest, SetParamsGivesTheCodeOfTheFieldThatFailed) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> words;
+    std::array<int, 8> codes;
+    int result;
+    int proj;
+    float clat;
+  } rows[] = {
+      {"fits", {"40", "-90"}, {5, 6}, 0, kMissI, 40},
+      {"second word is no number", {"40", "x"}, {5, 6}, 6, kMissI, 40},
+      {"too few words", {"40"}, {5, 6}, -1, kMissI, kMiss},
+      {"too many words", {"40", "-90", "3"}, {5, 6}, -1, kMissI, kMiss},
+      {"unknown projection", {"bogus", "40", "-90"}, {1, 5, 6}, 1, 1, kMiss},
+      {"nx is read with %d", {"10", "20", "3.5", "4"}, {5, 6, 7, 8}, 0, kMissI, 10},
+      {"nx no number", {"10", "20", "x", "4"}, {5, 6, 7, 8}, 7, kMissI, 10},
+      {"none leaves the domain empty", {"none", "x"}, {5, 6}, 0, kMissI, kMiss},
+      {"MISS leaves the domain empty", {"MISS", "x"}, {5, 6}, 0, kMissI, kMiss},
+      {"station word in the region position", {"id:x"}, {11}, 11, kMissI, kMiss},
+      {"station code needs id:", {"KMSN"}, {4}, 4, kMissI, kMiss},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<char*> argv;
+    for (const std::string& w : row.words) argv.push_back(const_cast<char*>(w.c_str()));
+    const auto& c = row.codes;
+    DOM_init(&dom);
+    EXPECT_EQ(DOM_set_params(static_cast<int>(argv.size()), argv.data(), &dom, c[0], c[1], c[2],
+                             c[3], c[4], c[5], c[6], c[7]),
+              row.result);
+    EXPECT_EQ(dom.proj, row.proj);
+    EXPECT_FLOAT_EQ(dom.clat, row.clat);
   }
 }
 
@@ -401,7 +439,9 @@ TEST_F(DomainTest, SearchFileReadsLinesAsRegionRecords) {
     }
   }
   char domstr[DOM_TEXT_LEN] = "";
-  EXPECT_EQ(DOM_search_file("nofile.reg", "us", domstr), 0);
+  MESS_set(1, 0x80000000);
+  auto got = vektest::capture([&] { EXPECT_EQ(DOM_search_file("nofile.reg", "us", domstr), 0); });
+  EXPECT_EQ(got.out, "Unable to open region file: " + dir.file("nofile.reg") + "\n");
 }
 
 TEST_F(DomainTest, OverLongDomainTextIsRefusedWithAWarning) {
