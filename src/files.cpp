@@ -1376,19 +1376,12 @@ std::string listing_pattern(const std::string& tpl) {
       case 'e':
         out += st.ext[0] ? glob_text(st.ext) : "*";
         break;
-      case '{': {
-        // %{name} stands for the resource's value, as in the names built from the template.
-        size_t close = tpl.find('}', i);
-        std::string name = tpl.substr(i, close == std::string::npos ? close : close - i);
-        i = close == std::string::npos ? tpl.size() : close + 1;
-        if (const char* value = RES_get(name.c_str())) out += glob_text(value);
-        break;
-      }
       default:
         if (const char* res = path_resource(f)) {
           const char* value = RES_get(res);
           out += value ? glob_text(value) : ".";
         } else if (const char* key = st.keys[static_cast<unsigned char>(f)]; key[0] != '\0') {
+          // Any other letter is a key, '{' included: a %{name} field is not read here.
           out += glob_text(key);
         } else {
           out += count >= 0 ? std::string(static_cast<size_t>(std::min(count, 255L)), '?') : "*";

@@ -364,7 +364,9 @@ TEST_F(Walk, ListingPatternsOfEveryField) {
       {"%y%j_%n%%", "[0-9]??[0-9]?_[0-9]?%"},
       {"{%D/}%b.%e", "/d/?[a-z]?.*"},
       {"%G/%x_%3l_%v", "./eta_???_*"},
-      {"%{odd}_%Y%", "a\\*b_?[0-9]??%"},
+      // %{name} is no field of a listing: '{' is an empty key, the name and '}' text.
+      {"%{odd}_%Y%", "*odd_?[0-9]??%"},
+      {"%{odd}%2{_%Y", "*odd??_?[0-9]??"},
   };
   MESS_set(1, MESS_DEBUG);
   for (const Row& row : rows) {
