@@ -3,6 +3,7 @@
 // message routing, each run in a temporary directory with a controlled environment.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <regex>
 
 #include "test_util.h"
@@ -73,6 +74,33 @@ TEST(OutputLine, PrintsTheRequestedItemsOfAGivenName) {
       {"size of an existing file", {"-ou", "size", "name_conv"}, {}, kNoConv, "7\n", "", 0},
       {"rmx is a label template", {"-ou", "rmx", "f"}, {}, kNoConv, "rmx\n", "", 0},
       {"unknown month is empty", {"-ou", "month,mon", "f"}, {}, kNoConv, " -9999\n", "", 0},
+      {"seq prefixes",
+       {"-if", "@%Y%m%d%h.dat", "-cu", "#2024031512", "-ou", "seq,seqnum,Sequence,se"}, {},
+       kNoConv, "202403151200 202403151200 202403151200 se\n", "", 0},
+      {"model key as typed, labels in upper case",
+       {"-if", "@%x_%Y%m%d%h.dat", "-mo", "eta", "-cu", "#2024031512", "-ou", "file,%x"}, {},
+       kNoConv, "eta_2024031512.dat ETA\n", "", 0},
+      {"tz parameter, any case and separator",
+       {"-if", "@%Y%m%d%h.dat", "-cu", "#2024031512", "-pa", "Tz:EST", "-ou", "date"}, {},
+       kNoConv, "12 EST 15 MAR 24\n", "", 0},
+      // cdf2 sets the file-format flag and is still a convention name.
+      {"in_file cdf2 selects its convention", {"-if", "cdf2", "-cu", "#20240305"}, {},
+       {{"name_conv", "cdf2 %Y%m%d.cdf\n"}}, "20240305.cdf\n", "", 0},
+  });
+}
+
+// The name is built from the clock so that the file is 90 to 91 minutes old whenever the
+// test runs; the printed ages do not change within that minute.
+TEST(OutputLine, AgesRoundByTheirOwnFormat) {
+  std::time_t then = std::time(nullptr) - 90 * 60;
+  std::tm parts{};
+  gmtime_r(&then, &parts);
+  char name[32];
+  std::strftime(name, sizeof name, "%Y%m%d%H%M.dat", &parts);
+  check_cases({
+      {"diff rounds to whole hours, hdiff keeps one decimal",
+       {"-if", "@%Y%m%d%h%n.dat", "-ou", "diff,hdiff,ddiff", name}, {}, kNoConv,
+       "2 1.5 0.1\n", "", 0},
   });
 }
 
@@ -186,8 +214,11 @@ TEST(OptionGrammar, HelpPrintsUsageAndEnds) {
             0u)
       << r.out;
   EXPECT_NE(r.out.find(" -h          Print this help\n"), std::string::npos);
-  EXPECT_NE(r.out.find("Positional options...\n file [file...]  Input file names\n"),
-            std::string::npos);
+  // The usage is the last thing printed: foo is never walked over.
+  const std::string tail = "Positional options...\n file [file...]  Input file names\n";
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(Precedence, LaterSourcesOverrideEarlierOnes) {
