@@ -539,9 +539,10 @@ void decode_step(int preset, long& step, long& offset) {
 long round_down(long value, long n) { return value / n * n; }
 
 // The directory part of the user's own full name, when new names take their directories
-// from it; empty when there is none.
-std::string extracted_path() {
-  if (st.filename_type != 1 || !FILE_fullpath(st.filename)) return "";
+// from it. False when there is none; a name in / gives an empty path.
+bool extracted_path(std::string& path) {
+  path.clear();
+  if (st.filename_type != 1 || !FILE_fullpath(st.filename)) return false;
   int n = 0;
   for (const char* p = st.conv; *p; ++p)
     if (*p == '/' || *p == ':') ++n;
@@ -552,10 +553,10 @@ std::string extracted_path() {
       remembered = i;
     }
   }
-  if (remembered <= 0) return "";
-  std::string path(st.filename, static_cast<size_t>(remembered));
+  if (remembered < 0) return false;
+  path.assign(st.filename, static_cast<size_t>(remembered));
   MESS_print(kDebugC, "Extracted path: %s\n", path.c_str());
-  return path;
+  return true;
 }
 
 // The name being built. Names longer than 159 characters are refused, so room for a few
@@ -588,8 +589,9 @@ class NameBuffer {
   bool overflow_ = false;
 };
 
-// Fill the template for `date` (the fields it stands for go to file_date).
-void fill_template(std::string_view tpl, const Date& date, const std::string& path,
+// Fill the template for `date` (the fields it stands for go to file_date). `path`, when
+// given, stands for every directory field.
+void fill_template(std::string_view tpl, const Date& date, const std::string* path,
                    NameBuffer& out) {
   out.clear();
   char digits[32];
@@ -725,8 +727,8 @@ void fill_template(std::string_view tpl, const Date& date, const std::string& pa
         // An unterminated %{name runs to the end of the template.
         std::string name(tpl.substr(i, close == std::string::npos ? close : close - i));
         i = close == std::string::npos ? tpl.size() : close + 1;
-        if (!path.empty()) {
-          out += path;
+        if (path) {
+          out += *path;
         } else if (const char* value = RES_get(name.c_str())) {
           out += value;
         }
@@ -734,8 +736,8 @@ void fill_template(std::string_view tpl, const Date& date, const std::string& pa
       }
       default:
         if (const char* res = path_resource(f)) {
-          if (!path.empty()) {
-            out += path;
+          if (path) {
+            out += *path;
           } else {
             const char* value = RES_get(res);
             out += value ? value : ".";
@@ -773,7 +775,8 @@ int set_date(Date* datim, char* out_file) {
     st.filename_type = 0;
     return 1;
   }
-  std::string path = extracted_path();
+  std::string path;
+  const bool have_path = extracted_path(path);
   std::string_view tpl = st.header == 1 ? st.hconv : st.conv;
   st.late_off = VEK_MISSING;
   Date* date = datim ? datim : &st.file_date;
@@ -787,7 +790,7 @@ int set_date(Date* datim, char* out_file) {
     return 1;
   }
   NameBuffer name;
-  fill_template(tpl, *date, path, name);
+  fill_template(tpl, *date, have_path ? &path : nullptr, name);
   if (!copy_string(out_file, FILE_NAME_LEN, name.c_str())) {
     out_file[0] = '\0';
     st.filename[0] = '\0';

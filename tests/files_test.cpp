@@ -567,6 +567,12 @@ TEST_F(Files, DirectoriesAreExtractedFromTheUsersFullName) {
   Date date = make_date(2024, 3, 5, 14);
   EXPECT_EQ(FILE_set_date(&date, out), 0);
   EXPECT_STREQ(out, "/data/vek/sfc/20240305.sfc");
+  // A name in / gives an empty directory part, which is still the user's directory.
+  set_name("@%D/%Y%m%d.sfc");
+  RES_put("filename", "@/20240301.sfc");
+  FILE_get_file_only("", out);
+  EXPECT_EQ(FILE_set_date(&date, out), 0);
+  EXPECT_STREQ(out, "/20240305.sfc");
 }
 
 TEST_F(Files, HeaderNamesUseTheHeaderTemplate) {
