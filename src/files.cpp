@@ -566,8 +566,10 @@ class NameBuffer {
  public:
   void clear() { len_ = 0; }
   NameBuffer& operator+=(char c) {
-    if (len_ < sizeof data_ - 1) data_[len_++] = c;
-    else overflow_ = true;
+    if (len_ < sizeof data_ - 1)
+      data_[len_++] = c;
+    else
+      overflow_ = true;
     return *this;
   }
   NameBuffer& operator+=(std::string_view text) {

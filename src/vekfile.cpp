@@ -13,12 +13,11 @@ namespace {
 // The order of the keyed list is the order of the definition table, which decides which
 // resource an abbreviated option selects.
 constexpr res_type kKeys[] = {
-    RES_help,     RES_batch,      RES_message,    RES_file_path,  RES_data_path,
-    RES_con_path, RES_grid_path,  RES_raw_path,   RES_image_path, RES_watch_path,
-    RES_text_path, RES_model_path, RES_sat_path,  RES_name_conv,  RES_in_file,
-    RES_out_file, RES_file_param, RES_output,     RES_current,    RES_hour,
-    RES_num_hour, RES_time,       RES_variable,   RES_level,      RES_model,
-    RES_parameter, RES_null};
+    RES_help,      RES_batch,     RES_message,    RES_file_path,  RES_data_path,  RES_con_path,
+    RES_grid_path, RES_raw_path,  RES_image_path, RES_watch_path, RES_text_path,  RES_model_path,
+    RES_sat_path,  RES_name_conv, RES_in_file,    RES_out_file,   RES_file_param, RES_output,
+    RES_current,   RES_hour,      RES_num_hour,   RES_time,       RES_variable,   RES_level,
+    RES_model,     RES_parameter, RES_null};
 constexpr res_type kPositional[] = {RES_filenames, RES_null};
 
 // The value of one output keyword: a full file name, any label, or a user template's result
@@ -115,11 +114,13 @@ long file_age(Date* date) {
   return csecs - fsecs;
 }
 
+// clang-format off
 /// The output keywords, in the order they are tested.
 enum class Item {
   kFile, kHdrFile, kDate, kValid, kYear, kMon, kMonth, kDay, kHour, kSeq, kRemove, kExist,
   kSize, kPrev, kNext, kLabel, kTime, kDiff, kSdiff, kMdiff, kHdiff, kDdiff, kTemplate
 };
+// clang-format on
 
 /// Which keyword a word of the "output" list selects: whole words ignoring case, "seq" and
 /// "del" by their first three letters, "ex" by its first two; any other word is a label
@@ -141,8 +142,8 @@ Item classify(const char* word) {
       {"hdiff", 0, Item::kHdiff}, {"ddiff", 0, Item::kDdiff},
   };
   for (const Row& row : kRows) {
-    bool match = row.prefix ? strnicmp(word, row.name, row.prefix) == 0
-                            : stricmp(word, row.name) == 0;
+    bool match =
+        row.prefix ? strnicmp(word, row.name, row.prefix) == 0 : stricmp(word, row.name) == 0;
     if (match) return row.item;
   }
   return Item::kTemplate;

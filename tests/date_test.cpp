@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-#include <random>
-
 #include <climits>
 #include <cstring>
+#include <ctime>
+#include <random>
 #include <regex>
 #include <string>
 
@@ -199,8 +198,8 @@ TEST(Calendar, GmdateAgreesWithTheCLibrary) {
     ASSERT_NE(gmtime_r(&t, &tm), nullptr);
     Date d;
     DATE_get_gmdate(&secs, &d);
-    Date want = make(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                     tm.tm_sec);
+    Date want =
+        make(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     ASSERT_TRUE(same_fields(d, want)) << secs;
     ASSERT_EQ(d.jday, tm.tm_yday + 1) << secs;
     ASSERT_EQ(d.wday, tm.tm_wday) << secs;

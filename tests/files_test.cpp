@@ -795,8 +795,8 @@ TEST_F(Files, GivenNamesAreMatchedAgainstTheTemplate) {
       // After a field between braces, '*' and '{' keep their meaning.
       {"{%x*}", "eta_2024", "eta_2024", VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING,
        VEK_MISSING, VEK_MISSING},
-      {"{%x{_}%Y", "eta2024", "eta_2024", 2024, VEK_MISSING, VEK_MISSING, VEK_MISSING,
-       VEK_MISSING, VEK_MISSING},
+      {"{%x{_}%Y", "eta2024", "eta_2024", 2024, VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING,
+       VEK_MISSING},
       {"%x_%Y.grd", "eta_2024.grd", "eta_2024.grd", 2024, VEK_MISSING, VEK_MISSING, VEK_MISSING,
        VEK_MISSING, VEK_MISSING},
       {"%q_%Y.grd", "eta_2024.grd", "eta_2024.grd", VEK_MISSING, VEK_MISSING, VEK_MISSING,

@@ -14,16 +14,15 @@
 #include "vek/flag.h"
 #include "vek/system.h"
 
+using vektest::capture;
+using vektest::Captured;
 using vektest::read_file;
+using vektest::StdinFrom;
 using vektest::StdRedirect;
 using vektest::TempDir;
-using vektest::Captured;
-using vektest::capture;
-using vektest::StdinFrom;
 using vektest::write_file;
 
 namespace {
-
 
 class Mess : public ::testing::Test {
  protected:
@@ -411,11 +410,20 @@ TEST_F(MessPaging, LineLimitFromTheSetting) {
     int messages;  // the limit plus one
   };
   const Row rows[] = {
-      {"page", 23},          {"page,line=3", 4},   {"page,LINE:1", 2}, {"page,line=10x", 11},
-      {"page,line=0", 23},   {"page,line=-4", 23}, {"page,line", 23},  {"page,line=", 23},
-      {"page,line=abc", 23}, {"line=2,page", 3},   {"PAGE,line=2", 3},
+      {"page", 23},
+      {"page,line=3", 4},
+      {"page,LINE:1", 2},
+      {"page,line=10x", 11},
+      {"page,line=0", 23},
+      {"page,line=-4", 23},
+      {"page,line", 23},
+      {"page,line=", 23},
+      {"page,line=abc", 23},
+      {"line=2,page", 3},
+      {"PAGE,line=2", 3},
       // The number is read as atoi reads it: blanks and a plus sign before it were refused.
-      {"page,line= 4", 5},   {"page,line=+3", 4},
+      {"page,line= 4", 5},
+      {"page,line=+3", 4},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.setting);

@@ -9,7 +9,6 @@
 
 namespace {
 
-
 using vektest::RunResult;
 using vektest::TempDir;
 

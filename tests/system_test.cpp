@@ -18,16 +18,15 @@
 #include "vek/mess.h"
 #include "vek/resrc.h"
 
+using vektest::capture;
+using vektest::Captured;
 using vektest::read_file;
+using vektest::StdinFrom;
 using vektest::StdRedirect;
 using vektest::TempDir;
-using vektest::Captured;
-using vektest::capture;
-using vektest::StdinFrom;
 using vektest::write_file;
 
 namespace {
-
 
 int count_of(const std::string& text, const std::string& part) {
   int n = 0;

@@ -59,24 +59,23 @@ void check_cases(const std::string& cwd, const std::vector<Case>& cases) {
 
 TEST(CurrentFile, OffsetsAndPresetHoursFromTheReferenceTime) {
   HourlyData data;
-  check_cases(data.dir.path(),
-              {
-                  {"cu", {"-if", "sfc", "-cu", "cu"}, "2024030514.sfc\n"},
-                  {"-1d as the resource", {"-if", "sfc", "-cu", "-1d"}, "2024030414.sfc\n"},
-                  {"cu-6", {"-if", "sfc", "cu-6"}, "2024030508.sfc\n"},
-                  {"-6 as the value", {"-if", "sfc", "-cu", "-6"}, "2024030508.sfc\n"},
-                  {"cu+1d", {"-if", "sfc", "cu+1d"}, "2024030614.sfc\n"},
-                  {"cu-1d2:00", {"-if", "sfc", "Cu-1d2:00"}, "2024030412.sfc\n"},
-                  {"preset hour 18 is yesterday's", {"-if", "sfc", "-ho", "18", "-cu", ""},
-                   "2024030418.sfc\n"},
-                  {"preset hour 12", {"-if", "sfc", "-ho", "12", "-cu", "cu"},
-                   "2024030512.sfc\n"},
-                  {"#date", {"-if", "sfc", "-cu", "#2024030512"}, "2024030512.sfc\n"},
-                  {"#date without hours", {"-if", "sfc", "-cu", "#20240305"},
-                   "2024030500.sfc\n"},
-                  {"given name cu-2", {"-if", "sfc", "-ou", "file,hour", "cu-2"},
-                   "2024030512.sfc 12\n"},
-              });
+  check_cases(
+      data.dir.path(),
+      {
+          {"cu", {"-if", "sfc", "-cu", "cu"}, "2024030514.sfc\n"},
+          {"-1d as the resource", {"-if", "sfc", "-cu", "-1d"}, "2024030414.sfc\n"},
+          {"cu-6", {"-if", "sfc", "cu-6"}, "2024030508.sfc\n"},
+          {"-6 as the value", {"-if", "sfc", "-cu", "-6"}, "2024030508.sfc\n"},
+          {"cu+1d", {"-if", "sfc", "cu+1d"}, "2024030614.sfc\n"},
+          {"cu-1d2:00", {"-if", "sfc", "Cu-1d2:00"}, "2024030412.sfc\n"},
+          {"preset hour 18 is yesterday's",
+           {"-if", "sfc", "-ho", "18", "-cu", ""},
+           "2024030418.sfc\n"},
+          {"preset hour 12", {"-if", "sfc", "-ho", "12", "-cu", "cu"}, "2024030512.sfc\n"},
+          {"#date", {"-if", "sfc", "-cu", "#2024030512"}, "2024030512.sfc\n"},
+          {"#date without hours", {"-if", "sfc", "-cu", "#20240305"}, "2024030500.sfc\n"},
+          {"given name cu-2", {"-if", "sfc", "-ou", "file,hour", "cu-2"}, "2024030512.sfc 12\n"},
+      });
 }
 
 TEST(CurrentFile, LatestFileSearch) {
@@ -86,8 +85,7 @@ TEST(CurrentFile, LatestFileSearch) {
       {
           // 14 is missing; 13 (500 bytes) is above the convention's 100.
           {"la", {"-if", "sfc", "-cu", "la", "-ou", "file,ex"}, "2024030513.sfc exist\n"},
-          {"la#1 tries once and ends a step on", {"-if", "sfc", "-cu", "la#1"},
-           "2024030513.sfc\n"},
+          {"la#1 tries once and ends a step on", {"-if", "sfc", "-cu", "la#1"}, "2024030513.sfc\n"},
           {"la-3", {"-if", "sfc", "-cu", "la-3"}, "2024030510.sfc\n"},
           {"+la searches forwards", {"-if", "sfc", "-cu", "+la"}, "2024030516.sfc\n"},
           {"cu+la searches forwards", {"-if", "sfc", "cu+la"}, "2024030516.sfc\n"},
@@ -123,7 +121,8 @@ TEST(GivenNames, DecodedByTheTemplate) {
   check_cases(
       data.dir.path(),
       {
-          {"hourly name", {"-if", "sfc", "-ou", "file,date", "2024030512.sfc"},
+          {"hourly name",
+           {"-if", "sfc", "-ou", "file,date", "2024030512.sfc"},
            "2024030512.sfc 12Z  5 MAR 24\n"},
           {"data path completes the name",
            {"-if", "@%D/%Y%m%d.sfc", "-dp", "/data", "-ou", "file,day", "20240305.sfc"},
@@ -134,17 +133,19 @@ TEST(GivenNames, DecodedByTheTemplate) {
           {"two-digit year 99", {"-if", "@%y%m%d.dat", "-ou", "year", "991231.dat"}, "1999\n"},
           {"two-digit year 49", {"-if", "@%y%m%d.dat", "-ou", "year", "491231.dat"}, "2049\n"},
           {"day of the year", {"-if", "@%Y%j.dat", "-ou", "mon,day", "2024065.dat"}, "3 05\n"},
-          {"month name", {"-if", "@%Y%b%d.txt", "-ou", "mon,month", "2024mar05.txt"},
-           "3 MAR\n"},
-          {"unknown month name", {"-if", "@%Y%b%d.txt", "-ou", "file,day", "2024xyz05.txt"},
+          {"month name", {"-if", "@%Y%b%d.txt", "-ou", "mon,month", "2024mar05.txt"}, "3 MAR\n"},
+          {"unknown month name",
+           {"-if", "@%Y%b%d.txt", "-ou", "file,day", "2024xyz05.txt"},
            "2024xyz05.txt -9999\n"},
-          {"mismatch before any field", {"-if", "@sao_%Y%m%d", "-ou", "file,year", "20240305"},
+          {"mismatch before any field",
+           {"-if", "@sao_%Y%m%d", "-ou", "file,year", "20240305"},
            "20240305 -9999\n"},
-          {"date suffix without a template", {"-if", "none", "-ou", "file,date",
-                                              "obs.dat#2024030512"},
+          {"date suffix without a template",
+           {"-if", "none", "-ou", "file,date", "obs.dat#2024030512"},
            "obs.dat 12Z  5 MAR 24\n"},
           {"standard stream", {"-if", "sfc", "-ou", "file", "-"}, "-\n"},
-          {"literal name after @", {"-if", "sfc", "-ou", "file,year", "@/tmp/x.dat"},
+          {"literal name after @",
+           {"-if", "sfc", "-ou", "file,year", "@/tmp/x.dat"},
            "/tmp/x.dat -9999\n"},
           {"short name against %Y", {"-if", "sfc", "-ou", "file", "12"}, "12\n"},
           {"EXIT ends the program", {"-if", "sfc", "EXIT"}, ""},
@@ -153,37 +154,43 @@ TEST(GivenNames, DecodedByTheTemplate) {
 
 TEST(Walks, SeriesAroundTheFirstFile) {
   HourlyData data;
-  check_cases(
-      data.dir.path(),
-      {
-          {"-nh 6", {"-if", "sfc", "-nh", "6", "2024030512.sfc"},
-           "2024030512.sfc\n2024030513.sfc\n2024030514.sfc\n2024030515.sfc\n"
-           "2024030516.sfc\n2024030517.sfc\n2024030518.sfc\n"},
-          {"-nh -6", {"-if", "sfc", "-nh", "-6", "2024030512.sfc"},
-           "2024030506.sfc\n2024030507.sfc\n2024030508.sfc\n2024030509.sfc\n"
-           "2024030510.sfc\n2024030511.sfc\n2024030512.sfc\n"},
-          {"-nh 24,6", {"-if", "sfc", "-nh", "24,6", "2024030512.sfc"},
-           "2024030512.sfc\n2024030518.sfc\n2024030600.sfc\n2024030606.sfc\n"
-           "2024030612.sfc\n"},
-          {"-nh :30 with ten-minute files", {"-if", "tenmin", "-nh", ":30", "202403051200.obs"},
-           "202403051200.obs\n202403051210.obs\n202403051220.obs\n202403051230.obs\n"},
-          {"-nh -0:30 is half an hour back",
-           {"-if", "tenmin", "-nh", "-0:30", "-ou", "file", "202403051200.obs"},
-           "202403051130.obs\n202403051140.obs\n202403051150.obs\n202403051200.obs\n"},
-          {"-nh 1,:30", {"-if", "tenmin", "-nh", "1,:30", "202403051200.obs"},
-           "202403051200.obs\n202403051230.obs\n202403051300.obs\n"},
-          {"no date field steps a day at a time", {"-if", "@fixed.dat", "-nh", "24", "fixed.dat"},
-           "fixed.dat\n"},
-          {"latest and the hours before", {"-if", "sfc", "-cu", "la", "-nh", "-2",
-                                           "-ou", "file,ex"},
-           "2024030511.sfc not found\n2024030512.sfc exist\n2024030513.sfc exist\n"},
-          {"prev and next", {"-if", "sfc", "-ou", "prev,file,next", "2024030512.sfc"},
-           "2024030511.sfc 2024030512.sfc 2024030513.sfc\n"},
-      });
+  check_cases(data.dir.path(),
+              {
+                  {"-nh 6",
+                   {"-if", "sfc", "-nh", "6", "2024030512.sfc"},
+                   "2024030512.sfc\n2024030513.sfc\n2024030514.sfc\n2024030515.sfc\n"
+                   "2024030516.sfc\n2024030517.sfc\n2024030518.sfc\n"},
+                  {"-nh -6",
+                   {"-if", "sfc", "-nh", "-6", "2024030512.sfc"},
+                   "2024030506.sfc\n2024030507.sfc\n2024030508.sfc\n2024030509.sfc\n"
+                   "2024030510.sfc\n2024030511.sfc\n2024030512.sfc\n"},
+                  {"-nh 24,6",
+                   {"-if", "sfc", "-nh", "24,6", "2024030512.sfc"},
+                   "2024030512.sfc\n2024030518.sfc\n2024030600.sfc\n2024030606.sfc\n"
+                   "2024030612.sfc\n"},
+                  {"-nh :30 with ten-minute files",
+                   {"-if", "tenmin", "-nh", ":30", "202403051200.obs"},
+                   "202403051200.obs\n202403051210.obs\n202403051220.obs\n202403051230.obs\n"},
+                  {"-nh -0:30 is half an hour back",
+                   {"-if", "tenmin", "-nh", "-0:30", "-ou", "file", "202403051200.obs"},
+                   "202403051130.obs\n202403051140.obs\n202403051150.obs\n202403051200.obs\n"},
+                  {"-nh 1,:30",
+                   {"-if", "tenmin", "-nh", "1,:30", "202403051200.obs"},
+                   "202403051200.obs\n202403051230.obs\n202403051300.obs\n"},
+                  {"no date field steps a day at a time",
+                   {"-if", "@fixed.dat", "-nh", "24", "fixed.dat"},
+                   "fixed.dat\n"},
+                  {"latest and the hours before",
+                   {"-if", "sfc", "-cu", "la", "-nh", "-2", "-ou", "file,ex"},
+                   "2024030511.sfc not found\n2024030512.sfc exist\n2024030513.sfc exist\n"},
+                  {"prev and next",
+                   {"-if", "sfc", "-ou", "prev,file,next", "2024030512.sfc"},
+                   "2024030511.sfc 2024030512.sfc 2024030513.sfc\n"},
+              });
 
   // A century of hourly names: the span does not overflow.
-  RunResult r = run_in(data.dir.path(),
-                       {"century", {"-if", "sfc", "-nh", "876600", "2000010100.sfc"}, ""});
+  RunResult r =
+      run_in(data.dir.path(), {"century", {"-if", "sfc", "-nh", "876600", "2000010100.sfc"}, ""});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 876601);
   EXPECT_EQ(r.out.substr(r.out.size() - 15), "2100010100.sfc\n");
@@ -192,9 +199,9 @@ TEST(Walks, SeriesAroundTheFirstFile) {
 TEST(Listing, ListsTheFilesOfTheTypeAndEnds) {
   HourlyData data;
   write_file(data.dir.file("not a match.txt"), "");
-  check_cases(data.dir.path(),
-              {{"list", {"-if", "sfc", "list"},
-                "2024030512.sfc  2024030513.sfc  2024030516.sfc\n"}});
+  check_cases(
+      data.dir.path(),
+      {{"list", {"-if", "sfc", "list"}, "2024030512.sfc  2024030513.sfc  2024030516.sfc\n"}});
 }
 
 TEST(Prompt, AnsweredThroughStandardInput) {
@@ -204,18 +211,28 @@ TEST(Prompt, AnsweredThroughStandardInput) {
   check_cases(
       data.dir.path(),
       {
-          {"set command, then a name", {"-if", "sfc", "-ou", "file,ex"},
-           listing + "Enter the filename: Enter the filename: 2024030512.sfc exist\n", {},
+          {"set command, then a name",
+           {"-if", "sfc", "-ou", "file,ex"},
+           listing + "Enter the filename: Enter the filename: 2024030512.sfc exist\n",
+           {},
            "set hour=12\n2024030512.sfc\n"},
           {"exit", {"-if", "sfc"}, listing + "Enter the filename: ", {}, "exit\n"},
-          {"list asks again", {"-if", "sfc"},
+          {"list asks again",
+           {"-if", "sfc"},
            listing + "Enter the filename: 2024030512.sfc  2024030513.sfc  2024030516.sfc\n" +
                "Enter the filename: 2024030513.sfc\n",
-           {}, "list\n2024030513.sfc\n"},
-          {"closed input ends the program", {"-if", "sfc"}, listing + "Enter the filename: ", {},
+           {},
+           "list\n2024030513.sfc\n"},
+          {"closed input ends the program",
+           {"-if", "sfc"},
+           listing + "Enter the filename: ",
+           {},
            std::nullopt},
-          {"latest file from the prompt", {"-if", "sfc"},
-           listing + "Enter the filename: 2024030513.sfc\n", {}, "la\n"},
+          {"latest file from the prompt",
+           {"-if", "sfc"},
+           listing + "Enter the filename: 2024030513.sfc\n",
+           {},
+           "la\n"},
       });
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+// clang-format off
 /// Every resource key of the package, in table order; RES_null ends a key list.
 enum res_type {
   RES_null, RES_age, RES_background, RES_batch, RES_bin_path, RES_bull_file, RES_city_file,
@@ -34,6 +35,7 @@ enum DEF_convert {
   CV_mess, CV_draw, CV_current, CV_hour, CV_region, CV_name, CV_ingestor, CV_file_param,
   CV_device, CV_plot_type, CV_color, CV_domain, CV_strings, CV_batch, CV_help
 };
+// clang-format on
 
 /// One named resource of the process-wide store.
 struct res_obj {
@@ -51,8 +53,8 @@ struct RES_defobj {
   const char* cmd;  // short option name, or null for a positional row
   int pos;          // positional rows: 1..9 the n-th plain word, 10 every unclaimed word
   DEF_convert cvt;
-  void* out;        // where a converted value is delivered (null in every row here)
-  int* num;         // item count of a CV_strings row (null in every row here)
+  void* out;  // where a converted value is delivered (null in every row here)
+  int* num;   // item count of a CV_strings row (null in every row here)
 };
 
 /// Most rows a program's table can hold (plus the end row).
@@ -103,8 +105,7 @@ int RES_enter(RES_defobj* obj, res_type key);
 /// Build the table from both key lists, decode every source, convert. Returns 1.
 int RES_init(int argc, char** argv, const res_type* res_key, const res_type* res_pos);
 /// Fill the store from every source in precedence order, then convert. Returns 0.
-int RES_decode(const char* progname, const char* cls, int argc, char** argv,
-               RES_defobj* def_table);
+int RES_decode(const char* progname, const char* cls, int argc, char** argv, RES_defobj* def_table);
 
 // ---- Help
 
