@@ -64,14 +64,6 @@ struct State {
 };
 State st;
 
-constexpr M_type kPrint = 0x0000000F;
-constexpr M_type kWarn = 0x000000C0;
-constexpr M_type kMess = 0x00000F00;
-constexpr M_type kDebugA = 0x10000000;
-constexpr M_type kDebugC = 0x40000000;
-constexpr M_type kDebugD = 0x80000000;
-constexpr M_type kDebug = 0xF0000000;
-
 // Closes what FILE_open gave: pipes with pclose, standard streams never.
 struct StreamCloser {
   void operator()(FILE* f) const { FILE_close(f); }
@@ -80,7 +72,7 @@ using Stream = std::unique_ptr<FILE, StreamCloser>;
 
 // Warn that a name does not fit a 160-byte buffer; such names are refused, never cut.
 void warn_too_long(const char* where, const std::string& name) {
-  MESS_print(kWarn, "%s: name longer than %d characters refused: %s\n", where,
+  MESS_print(MESS_WARN, "%s: name longer than %d characters refused: %s\n", where,
              static_cast<int>(FILE_NAME_LEN - 1), name.c_str());
 }
 
@@ -112,7 +104,7 @@ int FILE_add_path_delim(char* path, size_t size) {
   if (len >= size) return -1;
   if (path[len - 1] == '/') return 0;
   if (len + 2 > size) {
-    MESS_print(kWarn, "FILE_add_path_delim: no room for '/' after %s\n", path);
+    MESS_print(MESS_WARN, "FILE_add_path_delim: no room for '/' after %s\n", path);
     return -1;
   }
   path[len] = '/';
@@ -292,11 +284,11 @@ void cut_key_settings(char* type) {
     if (value.empty()) continue;
     char key = text[i + 1];
     if (value.size() > FILE_NAME_LEN - 1) {
-      MESS_print(kWarn, "FILE_set_name: key setting %c longer than %d characters refused\n", key,
-                 static_cast<int>(FILE_NAME_LEN - 1));
+      MESS_print(MESS_WARN, "FILE_set_name: key setting %c longer than %d characters refused\n",
+                 key, static_cast<int>(FILE_NAME_LEN - 1));
     } else {
       FILE_set_key(key, value.c_str());
-      MESS_print(kDebugD, "KEY: %c = %s\n", key, value.c_str());
+      MESS_print(MESS_DEBUG_D, "KEY: %c = %s\n", key, value.c_str());
     }
     if (cut == std::string::npos) cut = i;
   }
@@ -372,11 +364,11 @@ int FILE_set_name(char* type) {
   bool have_path = FILE_add_path(RES_get("file_path"), conv_name, path) != nullptr;
   Stream file(have_path ? FILE_open(path, "r") : nullptr, StreamCloser{});
   if (!file) {
-    MESS_print(kWarn, "FILE_set_name: No file name convention file: %s\n", path);
+    MESS_print(MESS_WARN, "FILE_set_name: No file name convention file: %s\n", path);
     set_conv(type);
     return 0;
   }
-  MESS_print(kDebugA, "Opening name convention file: %s\n", path);
+  MESS_print(MESS_DEBUG_A, "Opening name convention file: %s\n", path);
   st.ext[0] = '\0';
 
   char line[kConvLineLen + 1];
@@ -389,7 +381,7 @@ int FILE_set_name(char* type) {
         // A longer line never matches: a template cut at 160 characters must not be used.
         skip_rest_of_line(file.get());
         if (line[0] != '#')
-          MESS_print(kWarn, "FILE_set_name: line longer than %d characters skipped in %s\n",
+          MESS_print(MESS_WARN, "FILE_set_name: line longer than %d characters skipped in %s\n",
                      kConvLineLen, path);
         continue;
       }
@@ -405,7 +397,7 @@ int FILE_set_name(char* type) {
     copy_string(st.hconv, sizeof st.hconv, conv.htmpl.c_str());
     st.min_size = conv.min_size;
     if (stricmp(type, conv.type.c_str()) == 0) {
-      MESS_print(kDebugA, "File name match for: %s\n", type);
+      MESS_print(MESS_DEBUG_A, "File name match for: %s\n", type);
       return 1;
     }
     if (strnicmp(type, conv.type.c_str(), static_cast<int>(conv.type.size())) == 0) {
@@ -413,19 +405,19 @@ int FILE_set_name(char* type) {
         // An extension that would not fit is not kept: %e then writes nothing.
         if (!copy_string(st.ext, sizeof st.ext, under + 1)) {
           st.ext[0] = '\0';
-          MESS_print(kWarn, "FILE_set_name: extension longer than %d characters refused: %s\n",
+          MESS_print(MESS_WARN, "FILE_set_name: extension longer than %d characters refused: %s\n",
                      static_cast<int>(FILE_EXT_LEN - 1), under + 1);
         }
       }
-      MESS_print(kDebugA, "File name partial match for: %s-%s ext: %s\n", type, conv.type.c_str(),
-                 st.ext);
+      MESS_print(MESS_DEBUG_A, "File name partial match for: %s-%s ext: %s\n", type,
+                 conv.type.c_str(), st.ext);
       return 1;
     }
   }
   set_conv(type);
   st.hconv[0] = '\0';
   st.min_size = 0;
-  MESS_print(kDebugA, "No file name conversion for: %s\n", type);
+  MESS_print(MESS_DEBUG_A, "No file name conversion for: %s\n", type);
   return 0;
 }
 
@@ -555,7 +547,7 @@ bool extracted_path(std::string& path) {
   }
   if (remembered < 0) return false;
   path.assign(st.filename, static_cast<size_t>(remembered));
-  MESS_print(kDebugC, "Extracted path: %s\n", path.c_str());
+  MESS_print(MESS_DEBUG_C, "Extracted path: %s\n", path.c_str());
   return true;
 }
 
@@ -805,14 +797,14 @@ int set_date(Date* datim, char* out_file) {
 
 // FILE_set_date_off, also giving the result of the build in `status`.
 long set_date_off(Date* datim, long offset, char* out_file, int* status) {
-  const bool trace = MESS_check(kDebug) != 0;
-  if (trace) DATE_print(kDebug, datim);
+  const bool trace = MESS_check(MESS_DEBUG) != 0;
+  if (trace) DATE_print(MESS_DEBUG, datim);
   long start = DATE_num_sec(datim);
   long t = start + offset;
   Date date;
   DATE_get_gmdate(&t, &date);
   if (trace)
-    MESS_print(kDebug, "%ld %ld = %d %d %d %d\n", start, t, date.year, date.day, date.hour,
+    MESS_print(MESS_DEBUG, "%ld %ld = %d %d %d %d\n", start, t, date.year, date.day, date.hour,
                date.min);
   int built = set_date(&date, out_file);
   if (status) *status = built;
@@ -991,9 +983,9 @@ long FILE_set_current(const char* cur, char* filename) {
   long days, hours, mins;
   if (pos < req.size() && is_digit(req[pos])) {
     read_offset(req, pos, days, hours, mins);
-    MESS_print(kDebug, "CUR1:%ld %ld %ld %ld\n", t, days, hours, mins);
+    MESS_print(MESS_DEBUG, "CUR1:%ld %ld %ld %ld\n", t, days, hours, mins);
     t += sign * (days * 86400 + hours * 3600 + mins * 60);
-    MESS_print(kDebug, "CUR1:%s %ld\n", req.c_str() + pos, t);
+    MESS_print(MESS_DEBUG, "CUR1:%s %ld\n", req.c_str() + pos, t);
     sign_used = true;
   }
   if (sign_used) {
@@ -1014,33 +1006,34 @@ long FILE_set_current(const char* cur, char* filename) {
       if (pos > start) limit = n;
       if (pos < req.size() && is_digit(req[pos])) {
         while (pos < req.size() && is_digit(req[pos])) ++pos;
-        MESS_print(kWarn, "FILE_set_current: search limit has more than %d digits, %ld used: %s\n",
+        MESS_print(MESS_WARN,
+                   "FILE_set_current: search limit has more than %d digits, %ld used: %s\n",
                    kSearchLimitDigits, limit, req.c_str());
       }
     }
     for (long tries = 0; tries < limit; ++tries) {
       Date at;
       DATE_get_gmdate(&t, &at);
-      MESS_print(kDebug, "LATE:%d %d %d %d %d\n", at.year, at.month, at.day, at.hour, at.min);
+      MESS_print(MESS_DEBUG, "LATE:%d %d %d %d %d\n", at.year, at.month, at.day, at.hour, at.min);
       int built = set_date(&at, filename);
-      MESS_print(kDebug, "LATE: %s\n", filename);
+      MESS_print(MESS_DEBUG, "LATE: %s\n", filename);
       if (built < 0) break;  // a name that cannot be made is no file to look for
       if (FILE_size(filename) > st.min_size) break;
       // A template without an interval steps by the same 100000 seconds as a series does.
       t += sign * FILE_get_offset();
     }
-    MESS_print(kDebug, "LATEST: %s %s %ld\n", req.c_str() + pos, filename, t);
+    MESS_print(MESS_DEBUG, "LATEST: %s %s %ld\n", req.c_str() + pos, filename, t);
     sign_used = true;
   }
   if (sign_used) sign = read_sign(req, pos);
   if (pos < req.size() && is_digit(req[pos])) {
     read_offset(req, pos, days, hours, mins);
-    MESS_print(kDebug, "CUR2:%ld %ld %ld %ld\n", t, days, hours, mins);
+    MESS_print(MESS_DEBUG, "CUR2:%ld %ld %ld %ld\n", t, days, hours, mins);
     t += sign * (days * 86400 + hours * 3600 + mins * 60);
-    MESS_print(kDebug, "CUR2:%ld\n", t);
+    MESS_print(MESS_DEBUG, "CUR2:%ld\n", t);
   }
   DATE_get_gmdate(&t, &date);
-  MESS_print(kDebug, "%d %d %d %d\n", date.year, date.day, date.hour, date.min);
+  MESS_print(MESS_DEBUG, "%d %d %d %d\n", date.year, date.day, date.hour, date.min);
   set_date(&date, filename);
   // Without an interval the result is rounded to the 100000-second step of a series.
   long step = FILE_get_offset();
@@ -1095,7 +1088,7 @@ std::string match_name(const std::string& tpl, const std::string& name) {
   };
 
   while (t < tpl.size()) {
-    MESS_print(kDebugD, "FILES:%s:%s:%s:%s:%s:%d\n", tpl.c_str() + t, name.c_str() + n, "",
+    MESS_print(MESS_DEBUG_D, "FILES:%s:%s:%s:%s:%s:%d\n", tpl.c_str() + t, name.c_str() + n, "",
                name.c_str(), out.c_str(), where);
     char c = tpl[t];
     if (c == '*') {
@@ -1259,8 +1252,8 @@ std::string match_name(const std::string& tpl, const std::string& name) {
       if (n < name.size() && (where >= 2 || no_slash)) ++n;
     }
   }
-  MESS_print(kDebugD, "FILES:%s:%s:%d\n", name.c_str(), out.c_str(), where);
-  DATE_print(kDebug, &fd);
+  MESS_print(MESS_DEBUG_D, "FILES:%s:%s:%d\n", name.c_str(), out.c_str(), where);
+  DATE_print(MESS_DEBUG, &fd);
   return out;
 }
 
@@ -1311,7 +1304,7 @@ int FILE_set_file(const char* file, char* out_file) {
   }
   if (request) {
     FILE_set_current(begins_with(name, "cu") ? name.c_str() + 2 : name.c_str(), out_file);
-    MESS_print(kMess, "Current filename: %s\n", out_file);
+    MESS_print(MESS_MESS, "Current filename: %s\n", out_file);
     return out_file[0] != '\0' ? 0 : -1;
   }
   if (stricmp(name.c_str(), "none") == 0) return put_name(name, out_file);
@@ -1428,7 +1421,7 @@ void print_columns(const std::vector<std::string>& names) {
       }
       line += names[row + col];
     }
-    MESS_print(kPrint, "%s\n", line.c_str());
+    MESS_print(MESS_PRINT, "%s\n", line.c_str());
   }
 }
 
@@ -1437,10 +1430,10 @@ void settle_from_answer(const char* answer) {
   if (stricmp(answer, "exit") == 0) VEK_exit(0);
   if (answer[0] == '#' || strnicmp(answer, "la", 2) == 0) {
     FILE_set_current(answer, st.filename);
-    MESS_print(kMess, "Current filename: %s\n", st.filename);
+    MESS_print(MESS_MESS, "Current filename: %s\n", st.filename);
   } else if (strnicmp(answer, "cu", 2) == 0) {
     FILE_set_current(answer + 2, st.filename);
-    MESS_print(kMess, "Current filename: %s\n", st.filename);
+    MESS_print(MESS_MESS, "Current filename: %s\n", st.filename);
   } else if (FILE_set_file(answer, st.filename) != 0) {
     st.filename[0] = '\0';
   }
@@ -1472,13 +1465,13 @@ int FILE_get_file_only(const char* prompt, char* outfile) {
     FILE_set_current(current ? current : "la", st.filename);
     if (outfile) copy_string(outfile, FILE_NAME_LEN, st.filename);
     if (!settled_exists()) return 0;
-    MESS_print(kMess, "Current filename: %s\n", st.filename);
+    MESS_print(MESS_MESS, "Current filename: %s\n", st.filename);
     return 1;
   }
 
-  MESS_print(kPrint, "List of available files:\n");
+  MESS_print(MESS_PRINT, "List of available files:\n");
   FILE_list_file();
-  MESS_print(kPrint, "\n");
+  MESS_print(MESS_PRINT, "\n");
   char answer[kReplyLen];
   for (;;) {
     answer[0] = '\0';
@@ -1506,7 +1499,7 @@ int FILE_list_file() {
   // An empty template lists the current directory, as ls -x does without a pattern.
   std::string pattern = st.conv[0] ? listing_pattern(st.conv) : "*";
   std::string command = "ls -x " + (st.conv[0] ? pattern : std::string());
-  MESS_print(kDebug, "SEARCH: %s\n", command.c_str());
+  MESS_print(MESS_DEBUG, "SEARCH: %s\n", command.c_str());
   // The pattern is expanded here, never by a shell: names, keys and paths are only matched.
   // A leading ~ names a home directory, as it would for ls.
   glob_t found{};
@@ -1558,17 +1551,17 @@ int FILE_get_next(char* file) {
   if (st.num_hour < 0 ? st.nsecs > 0 : st.nsecs > st.num_hour) return 0;
   if (st.num_hour != 0) {
     // The traces are tested for once: this runs for every name of a series.
-    const bool trace = MESS_check(kDebug) != 0;
+    const bool trace = MESS_check(MESS_DEBUG) != 0;
     if (trace) {
-      MESS_print(kDebug, " in: ");
-      DATE_print(kDebug, &st.first_date);
+      MESS_print(MESS_DEBUG, " in: ");
+      DATE_print(MESS_DEBUG, &st.first_date);
     }
     int built = 0;
     long steps = set_date_off(&st.first_date, st.nsecs, file, &built);
     if (trace) {
-      MESS_print(kDebug, "out: ");
-      DATE_print(kDebug, &st.first_date);
-      MESS_print(kDebugC, "NEXT: %ld %ld %ld %ld %ld %s\n", st.nsecs, st.offset, st.skip,
+      MESS_print(MESS_DEBUG, "out: ");
+      DATE_print(MESS_DEBUG, &st.first_date);
+      MESS_print(MESS_DEBUG_C, "NEXT: %ld %ld %ld %ld %ld %s\n", st.nsecs, st.offset, st.skip,
                  st.num_hour, steps, file);
     }
     // The names of a series all have the length of the template: one that cannot be made

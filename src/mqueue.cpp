@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr M_type kTrace = 0x80000000;
-constexpr M_type kWarn = 0xC0;
 constexpr long kRequestType = 1;  // every message towards the window
 constexpr long kConnectType = 2;  // the window's answers to connection requests
 constexpr int kGrantFlag = 2;
@@ -103,7 +101,7 @@ int MQ_connect(int msgqid) {
 
 int MQ_put(int msgqid, int conn_id, const char* format, ...) {
   if (conn_id < -1 || conn_id > MQ_CONN_MAX) {
-    MESS_print(kWarn, "MQ_put: connection number %d cannot be sent\n", conn_id);
+    MESS_print(MESS_WARN, "MQ_put: connection number %d cannot be sent\n", conn_id);
     return -1;
   }
   mqueuebuf msg{};
@@ -115,11 +113,11 @@ int MQ_put(int msgqid, int conn_id, const char* format, ...) {
   va_end(ap);
   // A cut request could set a resource to a wrong value: refuse it whole.
   if (len < 0 || static_cast<size_t>(len) > MQ_TEXT_LEN) {
-    MESS_print(kWarn, "MQ_put: message of %d characters is longer than %zu, not sent\n", len,
+    MESS_print(MESS_WARN, "MQ_put: message of %d characters is longer than %zu, not sent\n", len,
                MQ_TEXT_LEN);
     return -1;
   }
-  MESS_print(kTrace, "PUT:%d:%s\n", conn_id, msg.mtext);
+  MESS_print(MESS_DEBUG_D, "PUT:%d:%s\n", conn_id, msg.mtext);
   MQ_enable_alarm();
   int rc;
   do {
@@ -139,7 +137,7 @@ int MQ_get(int msgqid, int conn_id, char* item) {
     std::memset(&msg, 0, sizeof msg);
     rc = msgrcv(msgqid, &msg, MQ_BODY_LEN, conn_id, IPC_NOWAIT);
     err = errno;
-    MESS_print(kTrace, "GET-MSG:%d %d %d %d\n", conn_id, static_cast<int>(rc), err, tries);
+    MESS_print(MESS_DEBUG_D, "GET-MSG:%d %d %d %d\n", conn_id, static_cast<int>(rc), err, tries);
     VEK_sleep(poll_pause(tries + 1));
     if (rc >= 0 || (err != ENOMSG && err != EINTR)) break;
   }
@@ -148,7 +146,7 @@ int MQ_get(int msgqid, int conn_id, char* item) {
     item[0] = '\0';
     return -1;
   }
-  MESS_print(kTrace, "GET:%s\n", msg.mtext);
+  MESS_print(MESS_DEBUG_D, "GET:%s\n", msg.mtext);
   copy_string(item, MQ_BODY_LEN, msg.mtext + 1);
   return msg.mtext[0] - '0';
 }
@@ -174,6 +172,6 @@ int MQ_disable_alarm() {
 
 void MQ_intrp(int sig) {
   (void)sig;
-  MESS_print(kWarn, "Queue not responding!!\n");
+  MESS_print(MESS_WARN, "Queue not responding!!\n");
   VEK_exit(7);
 }

@@ -36,8 +36,6 @@ constexpr int kMenuFileEnd = 20;
 constexpr size_t kAbbrMax = sizeof(MENU_item::abbr) - 1;
 /// Program flag that records the outcome of the last domain decoding.
 constexpr int kDomainFlag = 5;
-constexpr M_type kTraceLevel = 0x40000000;
-constexpr M_type kDetailLevel = 0x80000000;
 
 MENU_item menu_item(const char* name, const char* abbr, int index, int disp) {
   MENU_item item{};
@@ -97,7 +95,7 @@ Stream open_region_file(const char* file) {
     return Stream(nullptr, StreamCloser{});
   FILE* f = FILE_open(name, "r");
   if (!f) {
-    MESS_print(kDetailLevel, "Unable to open region file: %s\n", name);
+    MESS_print(MESS_DEBUG_D, "Unable to open region file: %s\n", name);
     return Stream(nullptr, StreamCloser{});
   }
   return Stream(f, StreamCloser{});
@@ -355,14 +353,14 @@ int DOM_decode(const char* str, Domain* domain) {
   }
 
   Words words(str, ',');
-  MESS_print(kTraceLevel, "******** PARSING DOMAIN: %d %s\n", words.argc, str);
+  MESS_print(MESS_DEBUG_C, "******** PARSING DOMAIN: %d %s\n", words.argc, str);
 
   bool size_form = words.argc > 0 && DOM_proj_str(words.argv[0]) == 51;
   for (const Layout& layout : kLayouts) {
     if (&layout == &kLayouts[0] && !size_form) continue;
     if (try_layout(words, domain, layout.codes) != 0) continue;
     layout.defaults(domain);
-    MESS_print(kTraceLevel, "%2d %s\n", 0, layout.trace);
+    MESS_print(MESS_DEBUG_C, "%2d %s\n", 0, layout.trace);
     FLAG_set(kDomainFlag, 1);
     FILE_set_key('r', str);
     DOM_set_base_prior(domain_size(domain));
@@ -372,7 +370,7 @@ int DOM_decode(const char* str, Domain* domain) {
   int result;
   int fit = DOM_set_params(words.argc, words.argv, domain, 11);
   if (fit == 0) {
-    MESS_print(kTraceLevel, "%2d reg:REG\n", fit);
+    MESS_print(MESS_DEBUG_C, "%2d reg:REG\n", fit);
     result = 2;
   } else {
     // A region loop fails every level of the chain; the user is told once.

@@ -26,10 +26,6 @@ namespace {
 
 constexpr int NO_INDEX = -9999;
 constexpr int POS_ANY = 10;  // a positional row that takes every unclaimed plain word
-constexpr M_type LEVEL_PRINT = 0x0F;
-constexpr M_type LEVEL_LIST = 0x08;
-constexpr M_type LEVEL_WARN = 0xC0;
-constexpr M_type LEVEL_TRACE = 0x80000000;
 constexpr const char* DEFAULT_SEARCH = ".:/home/vek/etc:/usr/local/vek/etc";
 
 struct State {
@@ -354,7 +350,7 @@ struct Link {
 // refused here, so the window never sees a cut request. Returns 1 when it was sent.
 int send_request(Link& link, const std::string& text, const char* what) {
   if (text.size() > MQ_TEXT_LEN) {
-    MESS_print(LEVEL_WARN, "VIDedev window: request for %s longer than %zu characters not sent\n",
+    MESS_print(MESS_WARN, "VIDedev window: request for %s longer than %zu characters not sent\n",
                what, MQ_TEXT_LEN);
     return 0;
   }
@@ -387,12 +383,12 @@ void window_exchange(const char* text, RES_defobj* table, int rows, Link& link) 
   // -1 with ENOENT: no window made that queue. Any other failure to open leaves the window
   // just as unreachable, so it is reported the same way.
   if (queue == -1) {
-    MESS_print(LEVEL_WARN, "VIDedev window: %s not running or no message queue exists\n", text);
+    MESS_print(MESS_WARN, "VIDedev window: %s not running or no message queue exists\n", text);
     return;
   }
   int conn = MQ_connect(queue);
   if (conn == -1) {
-    MESS_print(LEVEL_WARN, "VIDedev window: %s unable to connect\n", text);
+    MESS_print(MESS_WARN, "VIDedev window: %s unable to connect\n", text);
     return;
   }
   link.open = true;
@@ -422,7 +418,7 @@ void window_exchange(const char* text, RES_defobj* table, int rows, Link& link) 
         got = true;
       }
     } while (code == 0);
-    if (code == -3) MESS_print(LEVEL_WARN, "VIDedev not running!\n");
+    if (code == -3) MESS_print(MESS_WARN, "VIDedev not running!\n");
     // The window has closed the connection (or the queue is gone): stop before waiting on
     // replies that will never come.
     if (code < 0) {
@@ -470,7 +466,7 @@ void read_defaults_file(const char* element, RES_defobj* table, int rows) {
     bool matched = false;
     for (int i = 0; i < rows; ++i) {
       if (!used_row(table[i]) || !DEF_cmp(table[i].def, name)) continue;
-      MESS_print(LEVEL_TRACE, "RESRC: %s=%s\n", name, value);
+      MESS_print(MESS_DEBUG_D, "RESRC: %s=%s\n", name, value);
       RES_new(i, table[i].def, value, table[i].cvt);
       matched = true;
     }
@@ -595,19 +591,19 @@ void conversion_pass(RES_defobj* table, int rows) {
 }
 
 void print_help_line(const char* option, const char* text) {
-  MESS_print(LEVEL_PRINT, " %-10s  %s\n", option, text);
+  MESS_print(MESS_PRINT, " %-10s  %s\n", option, text);
 }
 
 // The option text on a line of its own, then the description and the domain syntax.
 void print_domain_help(const char* option, const char* title, bool region) {
-  MESS_print(LEVEL_PRINT, " %-10s\n", option);
-  MESS_print(LEVEL_PRINT, "             %s\n", title);
-  MESS_print(LEVEL_PRINT, "               region=predefined region:\n");
-  MESS_print(LEVEL_PRINT, "                  us,ne,at,se,mw,sp,nw,sw,etc\n");
-  MESS_print(LEVEL_PRINT,
+  MESS_print(MESS_PRINT, " %-10s\n", option);
+  MESS_print(MESS_PRINT, "             %s\n", title);
+  MESS_print(MESS_PRINT, "               region=predefined region:\n");
+  MESS_print(MESS_PRINT, "                  us,ne,at,se,mw,sp,nw,sw,etc\n");
+  MESS_print(MESS_PRINT,
              "               proj=projection, clat=central latitude, clon=central longitude,\n");
-  MESS_print(LEVEL_PRINT, "               nx,ny=number of gridpoints and dx,dy=grid spacing\n");
-  if (region) MESS_print(LEVEL_PRINT, "               us,ne,at,se,mw,sp,nw,sw,var\n");
+  MESS_print(MESS_PRINT, "               nx,ny=number of gridpoints and dx,dy=grid spacing\n");
+  if (region) MESS_print(MESS_PRINT, "               us,ne,at,se,mw,sp,nw,sw,var\n");
 }
 
 }  // namespace
@@ -672,9 +668,9 @@ int RES_getvals(const char* name, int* paramc, char*** paramv) {
 int RES_list() {
   for (res_obj* node = state.root.next; node; node = node->next) {
     if (node->data)
-      MESS_print(LEVEL_LIST, "%s: %s\n", node->name, node->data);
+      MESS_print(MESS_PRINT_D, "%s: %s\n", node->name, node->data);
     else
-      MESS_print(LEVEL_LIST, "%s:\n", node->name);
+      MESS_print(MESS_PRINT_D, "%s:\n", node->name);
   }
   return 0;
 }
@@ -757,7 +753,7 @@ int RES_init(int argc, char** argv, const res_type* res_key, const res_type* res
   for (const res_type* list : {res_key, res_pos}) {
     for (const res_type* key = list; key && *key != RES_null; ++key) {
       if (rows == RES_TABLE_MAX) {
-        MESS_print(LEVEL_WARN, "RES_init: more than %zu resources, key %d ignored\n", RES_TABLE_MAX,
+        MESS_print(MESS_WARN, "RES_init: more than %zu resources, key %d ignored\n", RES_TABLE_MAX,
                    static_cast<int>(*key));
         continue;
       }
@@ -783,7 +779,7 @@ int RES_decode(const char* progname, const char* cls, int argc, char** argv,
   if (const char* search = std::getenv("vekdefault")) {
     char value[RES_VALUE_LEN];
     if (!copy_string(value, sizeof value, search))
-      MESS_print(LEVEL_WARN, "RES_decode: vekdefault longer than %zu characters, cut\n",
+      MESS_print(MESS_WARN, "RES_decode: vekdefault longer than %zu characters, cut\n",
                  RES_VALUE_LEN - 1);
     RES_new(NO_INDEX, "default", value, CV_string);
   }
@@ -804,13 +800,13 @@ int RES_decode(const char* progname, const char* cls, int argc, char** argv,
 
 int RES_help_print(const char* name, const res_type* res_key, const res_type* res_pos) {
   if (!name) name = "";
-  MESS_print(LEVEL_PRINT, "%s syntax (version:%s)\n", name, VEK_version());
-  MESS_print(LEVEL_PRINT, "   %s [options...]\n", name);
-  MESS_print(LEVEL_PRINT, "Keyed options...\n");
+  MESS_print(MESS_PRINT, "%s syntax (version:%s)\n", name, VEK_version());
+  MESS_print(MESS_PRINT, "   %s [options...]\n", name);
+  MESS_print(MESS_PRINT, "Keyed options...\n");
   print_help_line("-df file", "Resource/defaults file name");
   print_help_line("-na name", "Program name");
   for (const res_type* key = res_key; key && *key != RES_null; ++key) RES_help_item(*key);
-  MESS_print(LEVEL_PRINT, "Positional options...\n");
+  MESS_print(MESS_PRINT, "Positional options...\n");
   for (const res_type* key = res_pos; key && *key != RES_null; ++key) RES_help_item(*key);
   return 1;
 }
@@ -819,7 +815,7 @@ int RES_help_item(res_type res) {
   switch (res) {
     case RES_message:
       print_help_line("-me level", "Message level to be displayed:");
-      MESS_print(LEVEL_PRINT,
+      MESS_print(MESS_PRINT,
                  "               none,print,error,warn,mess,out1,*out2,out3,out4,debug\n");
       return 1;
     case RES_plot_domain:
@@ -834,8 +830,8 @@ int RES_help_item(res_type res) {
                         "Region to be used for plotting and gridding", true);
       return 1;
     case RES_object_param:
-      MESS_print(LEVEL_PRINT, " %-10s\n", "-oa smooth[,radinf,pass,conv,min]");
-      MESS_print(LEVEL_PRINT, "             Objective analysis parameters\n");
+      MESS_print(MESS_PRINT, " %-10s\n", "-oa smooth[,radinf,pass,conv,min]");
+      MESS_print(MESS_PRINT, "             Objective analysis parameters\n");
       return 1;
     default:
       break;

@@ -18,7 +18,6 @@
 namespace {
 
 // The notes of the "set" command ("mess" d).
-constexpr M_type kSetNotes = 0x00000800;
 // usleep counts are kept below one second, the range every system accepts.
 constexpr unsigned long long kMaxSleepChunk = 999999;
 
@@ -64,9 +63,9 @@ int VEK_set_command(const char* string) {
         MESS_print(MESS_WARN, "Resource %s could not be stored\n", name.data());
       }
     } else {
-      MESS_print(kSetNotes, "Set resources\n");
+      MESS_print(MESS_MESS_D, "Set resources\n");
       RES_list();
-      MESS_print(kSetNotes, "\n");
+      MESS_print(MESS_MESS_D, "\n");
     }
     return 1;
   }

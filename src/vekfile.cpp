@@ -24,10 +24,6 @@ constexpr res_type kPositional[] = {RES_filenames, RES_null};
 // (cut to this size, never overrun).
 constexpr size_t kTextLen = 1024;
 
-constexpr M_type kPrint = 0x0000000F;
-constexpr M_type kWarn = 0x000000C0;
-constexpr M_type kOut2 = 0x000F0000;
-
 struct Settings {
   bool exist_only = false;
   long fhour = VEK_MISSING;
@@ -89,7 +85,7 @@ void apply_keys(Settings& s) {
 /// remove, so it is refused rather than unlinking a file that happens to carry that name.
 void remove_file(const char* file, char* text) {
   if (FILE_is_stdio(file)) {
-    MESS_print(kWarn, "vekfile: %s is a standard stream, not removed\n", file);
+    MESS_print(MESS_WARN, "vekfile: %s is a standard stream, not removed\n", file);
     copy_string(text, kTextLen, "not removed");
     return;
   }
@@ -102,7 +98,7 @@ void remove_file(const char* file, char* text) {
     copy_string(text, kTextLen, "not found");
     return;
   }
-  MESS_print(kWarn, "vekfile: unable to remove %s: %s\n", file, strerror(err));
+  MESS_print(MESS_WARN, "vekfile: unable to remove %s: %s\n", file, strerror(err));
   copy_string(text, kTextLen, "not removed");
 }
 
@@ -241,7 +237,7 @@ int main(int argc, char** argv) {
   if (FLAG_help()) {
     char prog[RES_PROG_LEN];
     RES_get_progname(prog, sizeof prog);
-    MESS_print(kPrint, "%s: This program determines a VEK file name\n", prog);
+    MESS_print(MESS_PRINT, "%s: This program determines a VEK file name\n", prog);
     RES_help_print(prog, kKeys, kPositional);
     VEK_exit(0);
   }
@@ -273,20 +269,20 @@ int main(int argc, char** argv) {
   FILE_first(&date);
 
   static char text[kTextLen];
-  const bool show_prefix = MESS_check(kOut2) != 0;
+  const bool show_prefix = MESS_check(MESS_OUT2) != 0;
   while (FILE_get_next(file)) {
     FILE_reset_time();
     FILE_get_date(&date);
     if (settings.exist_only && !FILE_exist(file)) continue;
 
-    if (show_prefix) MESS_print(kOut2, "%s: ", file);
+    if (show_prefix) MESS_print(MESS_OUT2, "%s: ", file);
     copy_string(text, sizeof text, file);
     for (int i = 0; i < word_count; i++) {
-      if (i > 0) MESS_print(kPrint, " ");
+      if (i > 0) MESS_print(MESS_PRINT, " ");
       produce(items[i], words[i], file, &date, settings, text);
-      MESS_print(kPrint, "%s", text);
+      MESS_print(MESS_PRINT, "%s", text);
     }
-    MESS_print(kPrint, "\n");
+    MESS_print(MESS_PRINT, "\n");
   }
   return 0;
 }

@@ -17,6 +17,13 @@ constexpr M_type MESS_OUT3 = 0x00F00000;
 constexpr M_type MESS_OUT4 = 0x0F000000;
 constexpr M_type MESS_DEBUG = 0xF0000000;
 
+// Sub-levels the package's own messages use.
+constexpr M_type MESS_PRINT_D = 0x00000008;  // resource listings
+constexpr M_type MESS_MESS_D = 0x00000800;   // notes of the resource-setting command
+constexpr M_type MESS_DEBUG_A = 0x10000000;  // name-convention tracing
+constexpr M_type MESS_DEBUG_C = 0x40000000;  // file-search and domain-decoding tracing
+constexpr M_type MESS_DEBUG_D = 0x80000000;  // detailed traces: values, keys, queue traffic
+
 /// Change the enabled mask: oper 0/10/20 set (filled downwards), 1/11/21 add, -1/9/19
 /// remove; 0..4 count as explicit settings, 16 and above apply only before any. Returns 0.
 int MESS_set(int oper, M_type level);
