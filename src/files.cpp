@@ -930,24 +930,23 @@ void apply_preset(long& t, Date& d) {
     d.day = set.day;
     t = DATE_num_sec(&d);
   }
-  if (set.hour >= 0 && d.hour < set.hour) {
-    long before = t - 86400;
+  // Go back one day (one hour) and take the date of that time down to the day (the hour).
+  auto step_back = [&](long secs, bool keep_hour) {
+    long before = t - secs;
     Date e;
     DATE_get_gmdate(&before, &e);
     d.year = e.year;
     d.month = e.month;
     d.day = e.day;
+    if (keep_hour) d.hour = e.hour;
+  };
+  if (set.hour >= 0 && d.hour < set.hour) {
+    step_back(86400, false);
     d.hour = set.hour;
     t = DATE_num_sec(&d);
   }
   if (set.min >= 0 && d.min < set.min) {
-    long before = t - 3600;
-    Date e;
-    DATE_get_gmdate(&before, &e);
-    d.year = e.year;
-    d.month = e.month;
-    d.day = e.day;
-    d.hour = e.hour;
+    step_back(3600, true);
     d.min = set.min;
     t = DATE_num_sec(&d);
   }
