@@ -11,6 +11,7 @@
 #include "vek/mqueue.h"
 #include "vek/region.h"
 #include "vek/resrc.h"
+#include "vek/status.h"
 #include "vek/string.h"
 #include "vek/system.h"
 #include "vek/tools.h"
