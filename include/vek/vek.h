@@ -5,6 +5,7 @@
 #include "vek/cty_tool.h"
 #include "vek/date.h"
 #include "vek/def_read.h"
+#include "vek/driver.h"
 #include "vek/files.h"
 #include "vek/flag.h"
 #include "vek/mess.h"

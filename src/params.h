@@ -1,0 +1,31 @@
+// The words of the "parameter" resource (-pa): one table of every word the program knows,
+// and the settings they give. Words are compared ignoring case; a word with a value is
+// written NAME=VALUE.
+#pragma once
+
+#include <cstddef>
+
+/// The settings the parameter words give. Each group of words keeps its fields together.
+struct Params {
+  // The specified words: "exist" prints only files that exist; "tz" sets the time zone.
+  bool exist_only = false;
+};
+
+/// One parameter word.
+struct ParamWord {
+  const char* name;   ///< the word, lower case
+  bool has_value;     ///< written NAME=VALUE
+  bool hidden;        ///< for programs (completion), not listed in the help
+  const char* help;   ///< one line for the manual and listings
+  /// Apply the word; `value` is the text after '=' ("" when none). Returns 0, or -1 after
+  /// printing why the word cannot be used.
+  int (*apply)(Params& params, const char* value);
+};
+
+/// The table of parameter words, ending with a row whose name is null.
+const ParamWord* PARAM_words();
+/// The row of `word` (the part before '=', ignoring case), or null for a word not known.
+const ParamWord* PARAM_find(const char* word);
+/// Read the "parameter" resource into `params`. Returns 0, or -1 when a word could not be
+/// applied (the reason was printed).
+int PARAM_apply(Params& params);
