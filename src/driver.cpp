@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "params.h"
+#include "remote.h"
 #include "vek/vek.h"
 
 namespace {
@@ -76,6 +79,12 @@ void apply_keys(Settings& s) {
 /// "rm"/"del": report what really happened. A standard-stream name is never a disk file to
 /// remove, so it is refused rather than unlinking a file that happens to carry that name.
 void remove_file(const char* file, char* text) {
+  if (REMOTE_is_url(file)) {  // nothing is ever sent to remove a remote file
+    REMOTE_refuse_remove(file);
+    STATUS_note(STATUS_FAILURE);
+    copy_string(text, kTextLen, "not removed");
+    return;
+  }
   if (FILE_is_stdio(file)) {
     MESS_print(MESS_WARN, "vekfile: %s is a standard stream, not removed\n", file);
     copy_string(text, kTextLen, "not removed");
@@ -220,6 +229,65 @@ void produce(Item item, const char* word, const char* file, Date* date, const Se
   }
 }
 
+/// One step of the walk: a name and its date.
+struct Step {
+  std::string file;
+  Date date;
+};
+
+/// Hands out the steps of the walk. A walk of remote files is read ahead a batch at a time and
+/// the batch probed at once, so each line finds its answers ready; a local walk is read one
+/// step at a time, exactly as the lines are made.
+class Walk {
+ public:
+  explicit Walk(bool probe_ahead) : probe_ahead_(probe_ahead) {}
+  bool next(char* file, Date* date) {
+    if (!probe_ahead_) {
+      if (!FILE_get_next(file)) return false;
+      FILE_reset_time();
+      FILE_get_date(date);
+      return true;
+    }
+    if (ahead_.empty() && !fill()) return false;
+    copy_string(file, FILE_NAME_LEN, ahead_.front().file.c_str());
+    *date = ahead_.front().date;
+    ahead_.pop_front();
+    return true;
+  }
+
+ private:
+  bool fill() {
+    const size_t batch = static_cast<size_t>(REMOTE_conns()) * 8;
+    char name[FILE_NAME_LEN];
+    while (!ended_ && ahead_.size() < batch) {
+      if (!FILE_get_next(name)) {
+        ended_ = true;
+        break;
+      }
+      FILE_reset_time();
+      Step step{name, {}};
+      FILE_get_date(&step.date);
+      ahead_.push_back(step);
+    }
+    std::vector<std::string> remote;
+    for (const Step& step : ahead_)
+      if (REMOTE_is_url(step.file.c_str())) remote.push_back(step.file);
+    REMOTE_prefetch(remote);
+    return !ahead_.empty();
+  }
+  bool probe_ahead_;
+  bool ended_ = false;
+  std::deque<Step> ahead_;
+};
+
+/// Whether the line or the parameters look at the files themselves.
+bool looks_at_files(const std::vector<Item>& items, const Params& params) {
+  if (params.exist_only) return true;
+  for (Item item : items)
+    if (item == Item::kExist || item == Item::kSize) return true;
+  return false;
+}
+
 }  // namespace
 
 int VEKFILE_run(int argc, char** argv) {
@@ -240,6 +308,7 @@ int VEKFILE_run(int argc, char** argv) {
 
   Settings settings;
   PARAM_apply(settings.params);
+  REMOTE_configure(settings.params.conns, settings.params.timeout);
 
   ValueList output("output");
   char file_word[] = "file";
@@ -262,9 +331,8 @@ int VEKFILE_run(int argc, char** argv) {
 
   static char text[kTextLen];
   const bool show_prefix = MESS_check(MESS_OUT2) != 0;
-  while (FILE_get_next(file)) {
-    FILE_reset_time();
-    FILE_get_date(&date);
+  Walk walk(REMOTE_is_url(file) && looks_at_files(items, settings.params));
+  while (walk.next(file, &date)) {
     if (settings.params.exist_only && !FILE_exist(file)) continue;
 
     if (show_prefix) MESS_print(MESS_OUT2, "%s: ", file);

@@ -28,6 +28,7 @@
 #include "vek/string.h"
 #include "vek/system.h"
 #include "vek/tools.h"
+#include "remote.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ void expand_tilde(const char* file, std::string& out) {
 
 int FILE_fullpath(const char* filename) {
   if (!filename) return 0;
+  if (REMOTE_is_url(filename)) return 1;  // a URL is never given a directory
   return filename[0] == '/' || filename[0] == '.' || filename[0] == '~' ? 1 : 0;
 }
 
@@ -156,6 +158,7 @@ int FILE_is_stdio(const char* file) {
 int FILE_exist(const char* file) {
   if (FILE_is_stdio(file)) return 1;
   if (!file) return 0;
+  if (REMOTE_is_url(file)) return REMOTE_stat(file).found ? 1 : 0;
   std::string name;
   expand_tilde(file, name);
   struct stat sb;
@@ -163,7 +166,7 @@ int FILE_exist(const char* file) {
 }
 
 int FILE_is_dir(const char* file) {
-  if (!file) return 0;
+  if (!file || REMOTE_is_url(file)) return 0;
   std::string name;
   expand_tilde(file, name);
   struct stat sb;
@@ -172,6 +175,7 @@ int FILE_is_dir(const char* file) {
 
 long FILE_size(const char* file) {
   if (!file) return -1;
+  if (REMOTE_is_url(file)) return REMOTE_stat(file).size;
   std::string name;
   expand_tilde(file, name);
   struct stat sb;
@@ -182,6 +186,10 @@ long FILE_size(const char* file) {
 int FILE_delete(const char* file) {
   if (!file) {
     errno = EINVAL;
+    return -1;
+  }
+  if (REMOTE_is_url(file)) {  // nothing is sent to remove a remote file
+    errno = EPERM;
     return -1;
   }
   std::string name;
@@ -235,6 +243,7 @@ std::vector<FILE*> open_pipes;
 
 FILE* FILE_open(const char* file, const char* access) {
   if (!file || !access) return nullptr;
+  if (REMOTE_is_url(file)) return nullptr;  // settings and messages stay local
   if (FILE_is_stdio(file)) return access[0] == 'r' ? stdin : stdout;
   if (file[0] == '|') {
     FILE* pipe = popen(file + 1, access);
@@ -913,6 +922,24 @@ void read_offset(const std::string& text, size_t& pos, long& days, long& hours, 
 
 Date zero_date() { return Date{0, 0, 0, 0, 0, 0, 0, 0}; }
 
+// Probe together the remote names that the latest-file search tries from time `t` on (at
+// most `count`, one batch of concurrent probes): the search then reads their answers one at a
+// time and stops exactly where it would have stopped asking one by one.
+void look_ahead(long t, int sign, long count) {
+  const State saved = st;  // building names moves the naming state; the search rebuilds them
+  std::vector<std::string> names;
+  char name[FILE_NAME_LEN];
+  for (long i = 0; i < count; ++i) {
+    Date at;
+    DATE_get_gmdate(&t, &at);
+    if (set_date(&at, name) < 0) break;
+    names.emplace_back(name);
+    t += sign * FILE_get_offset();
+  }
+  st = saved;
+  REMOTE_prefetch(names);
+}
+
 // Move the reference time back to the latest time that fits the fixed fields of the preset.
 void apply_preset(long& t, Date& d) {
   const Date& set = st.set;
@@ -1017,6 +1044,8 @@ long FILE_set_current(const char* cur, char* filename) {
       int built = set_date(&at, filename);
       MESS_print(MESS_DEBUG, "LATE: %s\n", filename);
       if (built < 0) break;  // a name that cannot be made is no file to look for
+      if (REMOTE_is_url(filename) && !REMOTE_known(filename))
+        look_ahead(t, sign, std::min<long>(limit - tries, REMOTE_conns()));
       if (FILE_size(filename) > st.min_size) break;
       // A template without an interval steps by the same 100000 seconds as a series does.
       t += sign * FILE_get_offset();

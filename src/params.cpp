@@ -2,9 +2,11 @@
 // completion and strict checking all see the same list.
 #include "params.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "vek/date.h"
+#include "vek/mess.h"
 #include "vek/resrc.h"
 #include "vek/string.h"
 #include "vek/tools.h"
@@ -18,11 +20,42 @@ int apply_exist(Params& p, const char*) {
   return 0;
 }
 
+// ---- Remote archives
+
+int apply_conns(Params& p, const char* value) {
+  char* end = nullptr;
+  const long n = strtol(value, &end, 10);
+  if (end == value || *end != '\0' || n < 1 || n > REMOTE_CONNS_MAX) {
+    MESS_print(MESS_WARN, "vekfile: conns=%s: a whole number from 1 to %d is needed; %d kept\n",
+               value, REMOTE_CONNS_MAX, p.conns);
+    return -1;
+  }
+  p.conns = static_cast<int>(n);
+  return 0;
+}
+
+int apply_timeout(Params& p, const char* value) {
+  char* end = nullptr;
+  const double s = strtod(value, &end);
+  if (end == value || *end != '\0' || !(s > 0) || s > REMOTE_TIMEOUT_MAX) {
+    MESS_print(MESS_WARN,
+               "vekfile: timeout=%s: seconds above 0 and at most %.0f are needed; %g kept\n", value,
+               REMOTE_TIMEOUT_MAX, p.timeout);
+    return -1;
+  }
+  p.timeout = s;
+  return 0;
+}
+
 // clang-format off
 // "tz" is matched by its first two letters and takes its zone from the fourth character on
 // (the third is the separator), so it is handled before the table is searched.
 constexpr ParamWord kWords[] = {
     {"exist", false, false, "print only the files that exist", apply_exist},
+    // Remote archives
+    {"conns", true, false, "remote files probed at a time, 1 to 64 (8)", apply_conns},
+    {"timeout", true, false, "seconds a request to a remote archive may take (30)",
+     apply_timeout},
     {nullptr, false, false, nullptr, nullptr},
 };
 // clang-format on

@@ -5,18 +5,24 @@
 
 #include <cstddef>
 
+#include "remote.h"
+
 /// The settings the parameter words give. Each group of words keeps its fields together.
 struct Params {
   // The specified words: "exist" prints only files that exist; "tz" sets the time zone.
   bool exist_only = false;
+
+  // Remote archives: "conns=N" probes at a time (1..64), "timeout=S" seconds per request.
+  int conns = REMOTE_CONNS_DEFAULT;
+  double timeout = REMOTE_TIMEOUT_DEFAULT;
 };
 
 /// One parameter word.
 struct ParamWord {
-  const char* name;   ///< the word, lower case
-  bool has_value;     ///< written NAME=VALUE
-  bool hidden;        ///< for programs (completion), not listed in the help
-  const char* help;   ///< one line for the manual and listings
+  const char* name;  ///< the word, lower case
+  bool has_value;    ///< written NAME=VALUE
+  bool hidden;       ///< for programs (completion), not listed in the help
+  const char* help;  ///< one line for the manual and listings
   /// Apply the word; `value` is the text after '=' ("" when none). Returns 0, or -1 after
   /// printing why the word cannot be used.
   int (*apply)(Params& params, const char* value);
