@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "remote.h"
 #include "vek/date.h"
 #include "vek/flag.h"
 #include "vek/mess.h"
@@ -28,7 +29,6 @@
 #include "vek/string.h"
 #include "vek/system.h"
 #include "vek/tools.h"
-#include "remote.h"
 
 namespace {
 
@@ -1467,8 +1467,14 @@ void settle_from_answer(const char* answer) {
   }
 }
 
-// Whether the settled file is there; a refused name (left empty) is no file.
-int settled_exists() { return st.filename[0] != '\0' && FILE_exist(st.filename) ? 1 : 0; }
+// Whether the settled file is there; a refused name (left empty) is no file. A remote name
+// not probed yet is not asked for here: the walk probes it with the names that follow it, and
+// a run that only prints names sends nothing.
+int settled_exists() {
+  if (st.filename[0] == '\0') return 0;
+  if (REMOTE_is_url(st.filename) && !REMOTE_known(st.filename)) return 0;
+  return FILE_exist(st.filename) ? 1 : 0;
+}
 
 }  // namespace
 
