@@ -23,6 +23,18 @@ using vektest::write_file;
 // The time every served file carries: 2024-03-05 12:00:00 UTC.
 constexpr long kServedTime = 1709640000;
 
+RunResult run_vekfile(const TempDir& cwd, const std::vector<std::string>& args,
+                      std::map<std::string, std::string> env = {}) {
+  vektest::Run run;
+  run.args = args;
+  run.cwd = cwd.path();
+  env["vekcurtime"] = "202403051400";
+  run.env = env;
+  return run();
+}
+
+#ifdef VEK_HAVE_CURL
+
 /// The test server on a free port of 127.0.0.1, serving `root` with the given faults, stopped
 /// at the end of the scope.
 class Server {
@@ -90,6 +102,8 @@ void serve(const TempDir& root, const std::string& path, size_t size) {
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+#endif  // VEK_HAVE_CURL
 
 // ---- Names
 
@@ -195,6 +209,8 @@ TEST(RemoteNames, PathHelpersNeverTreatAUrlAsALocalPath) {
   EXPECT_EQ(FILE_open("gs://bucket/file", "r"), nullptr);
   EXPECT_FALSE(std::filesystem::exists("http:"));
 }
+
+#ifdef VEK_HAVE_CURL
 
 // ---- Probes against the server
 
@@ -317,16 +333,6 @@ std::string with_url(std::string text, const std::string& url) {
   return text;
 }
 
-RunResult run_vekfile(const TempDir& cwd, const std::vector<std::string>& args,
-                      std::map<std::string, std::string> env = {}) {
-  vektest::Run run;
-  run.args = args;
-  run.cwd = cwd.path();
-  env["vekcurtime"] = "202403051400";
-  run.env = env;
-  return run();
-}
-
 // The served tree of the command-line cases: hourly files of 2024-03-05, 10 h missing.
 void serve_tree(const TempDir& root) {
   serve(root, "d/2024030512.grb", 300);
@@ -357,8 +363,6 @@ void check_cli(const std::string& faults, const std::vector<CliCase>& cases) {
     EXPECT_EQ(r.status, 0);
   }
 }
-
-#ifdef VEK_HAVE_CURL
 
 TEST(RemoteProgram, LinesOfGivenUrlsForEachAnswer) {
   check_cli(
@@ -550,6 +554,7 @@ TEST(RemoteProgram, LibcurlIsLoadedOnlyWhenARemoteFileIsLookedAt) {
 
 TEST(RemoteProgram, ARemoteFileIsRefusedWithTheUsageStatus) {
   TempDir cwd;
+  write_file(cwd.file("name_conv"), "# none\n");
   RunResult r = run_vekfile(cwd, {"-ou", "file,ex", "https://user:pw@host/d/f.grb"});
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "vekfile: built without remote archive support: https://host/d/f.grb\n");
