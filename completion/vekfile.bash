@@ -22,14 +22,18 @@ _vekfile_words() {
     word=${COMP_WORDS[i]}
     name=${word#-}
     name=${name#-}
+    name=${name%%=*}
     [[ $word == -* ]] || continue
     case ${name,,} in
       nc | name_conv | fp | file_path | df | default | na | name) ;;
       *) continue ;;
     esac
     pass+=("$word")
-    # The value: the next word, or the one after a separate "=" (bash splits NAME=VALUE).
-    if [[ ${COMP_WORDS[i + 1]} == = ]] && ((i + 2 < COMP_CWORD)); then
+    # The value: in the word itself (-nc=FILE), the next word, or the one after a separate
+    # "=" (bash splits NAME=VALUE when "=" is one of its word breaks).
+    if [[ $word == *=* ]]; then
+      continue
+    elif [[ ${COMP_WORDS[i + 1]} == = ]] && ((i + 2 < COMP_CWORD)); then
       pass+=("${COMP_WORDS[i + 2]}")
       ((i += 2))
     elif ((i + 1 < COMP_CWORD)) && [[ ${COMP_WORDS[i + 1]} != -* ]]; then

@@ -272,6 +272,7 @@ TEST(BashCompletion, CompletesFromTheProgramsOwnLists) {
        {},
        {"obs", "obs2"},
        {}},
+      {"types of --nc=FILE in one word", {"--nc=alt", "-if", ""}, conv, {}, {"obs", "obs2"}, {}},
       {"types from the -fp directory", {"-fp", "dir", "-if", ""}, conv, {}, {"grid"}, {}},
       {"types of the file the environment names",
        {"-if", ""},
