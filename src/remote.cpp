@@ -65,6 +65,14 @@ size_t authority_end(const std::string& url, size_t start) {
 
 }  // namespace
 
+bool REMOTE_built_in() {
+#ifdef VEK_HAVE_CURL
+  return true;
+#else
+  return false;
+#endif
+}
+
 bool REMOTE_is_url(const char* name) {
   if (!name) return false;
   switch (name[0]) {  // decided at once for almost every local name
@@ -205,7 +213,8 @@ bool load_engine() {
   if (engine.tried) return engine.ready;
   engine.tried = true;
   void* lib = nullptr;
-  for (const char* soname : {"libcurl.so.4", "libcurl.so"}) {
+  // The OpenSSL flavour, the GnuTLS one, then whatever the development link names.
+  for (const char* soname : {"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl.so"}) {
     lib = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
     if (lib) break;
   }

@@ -21,6 +21,8 @@ struct RemoteInfo {
   long mtime = -1;  ///< seconds since 1970 (UTC); -1 when missing or not told
 };
 
+/// True when the program was built with remote archive support (libcurl's header was found).
+bool REMOTE_built_in();
 /// True for a name beginning with http://, https://, s3:// or gs:// (scheme in any case).
 bool REMOTE_is_url(const char* name);
 /// The URL a request for `name` goes to: s3://BUCKET/KEY is https://BUCKET.s3.amazonaws.com/KEY,

@@ -33,8 +33,6 @@ RunResult run_vekfile(const TempDir& cwd, const std::vector<std::string>& args,
   return run();
 }
 
-#ifdef VEK_HAVE_CURL
-
 /// The test server on a free port of 127.0.0.1, serving `root` with the given faults, stopped
 /// at the end of the scope.
 class Server {
@@ -102,8 +100,6 @@ void serve(const TempDir& root, const std::string& path, size_t size) {
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-
-#endif  // VEK_HAVE_CURL
 
 // ---- Names
 
@@ -210,9 +206,17 @@ TEST(RemoteNames, PathHelpersNeverTreatAUrlAsALocalPath) {
   EXPECT_FALSE(std::filesystem::exists("http:"));
 }
 
-#ifdef VEK_HAVE_CURL
-
 // ---- Probes against the server
+
+// Tests that need the HTTP library: skipped in a build without it.
+class WithSupport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!REMOTE_built_in()) GTEST_SKIP() << "built without remote archive support";
+  }
+};
+class RemoteProbe : public WithSupport {};
+class RemoteProgram : public WithSupport {};
 
 struct ProbeCase {
   const char* path;  // what is asked for; each case has paths of its own
@@ -221,7 +225,7 @@ struct ProbeCase {
   std::vector<std::string> requests;  // "METHOD PATH RANGE" in order
 };
 
-TEST(RemoteProbe, AnswersAndFaultsGiveTheRightResultWithOnlyHeadAndRangedGet) {
+TEST_F(RemoteProbe, AnswersAndFaultsGiveTheRightResultWithOnlyHeadAndRangedGet) {
   TempDir root;
   for (const char* path : {"found", "gone", "h405", "h501", "t429", "t500x3", "t500x4", "drop"})
     serve(root, path, 1234);
@@ -263,7 +267,7 @@ TEST(RemoteProbe, AnswersAndFaultsGiveTheRightResultWithOnlyHeadAndRangedGet) {
   REMOTE_reset();
 }
 
-TEST(RemoteProbe, RetryAfterIsWaitedFor) {
+TEST_F(RemoteProbe, RetryAfterIsWaitedFor) {
   TempDir root;
   serve(root, "a", 10);
   Server server(root.path(), "/a fail 1 429 1\n");
@@ -276,7 +280,7 @@ TEST(RemoteProbe, RetryAfterIsWaitedFor) {
   REMOTE_reset();
 }
 
-TEST(RemoteProbe, ProbesRunConcurrentlyAndEachNameOnce) {
+TEST_F(RemoteProbe, ProbesRunConcurrentlyAndEachNameOnce) {
   TempDir root;
   std::vector<std::string> names;
   Server server(root.path(), "* latency 250\n");
@@ -303,7 +307,7 @@ TEST(RemoteProbe, ProbesRunConcurrentlyAndEachNameOnce) {
   REMOTE_reset();
 }
 
-TEST(RemoteProbe, ARequestSlowerThanTheTimeoutFailsAfterFourAttempts) {
+TEST_F(RemoteProbe, ARequestSlowerThanTheTimeoutFailsAfterFourAttempts) {
   TempDir root;
   serve(root, "slow", 10);
   Server server(root.path(), "/slow latency 3000\n");
@@ -364,7 +368,7 @@ void check_cli(const std::string& faults, const std::vector<CliCase>& cases) {
   }
 }
 
-TEST(RemoteProgram, LinesOfGivenUrlsForEachAnswer) {
+TEST_F(RemoteProgram, LinesOfGivenUrlsForEachAnswer) {
   check_cli(
       "/d/2024030512.grb latency 400\n/d/2024030510.grb latency 200\n/p403 status 403\n"
       "/p401 status 401\n/h405 nohead 405\n/t429 fail 1 429 0\n/t500x3 fail 3 500\n"
@@ -415,7 +419,7 @@ TEST(RemoteProgram, LinesOfGivenUrlsForEachAnswer) {
       });
 }
 
-TEST(RemoteProgram, CredentialsNeverReachStandardError) {
+TEST_F(RemoteProgram, CredentialsNeverReachStandardError) {
   TempDir root;
   serve_tree(root);
   Server server(root.path(), "/d/2024030512.grb fail 9 500\n/d/2024030511.grb status 403\n");
@@ -432,7 +436,7 @@ TEST(RemoteProgram, CredentialsNeverReachStandardError) {
   EXPECT_NE(r.err.find(server.url() + "/d/2024030511.grb: HTTP 403"), std::string::npos);
 }
 
-TEST(RemoteProgram, NothingIsSentToRemoveOrToPrintNames) {
+TEST_F(RemoteProgram, NothingIsSentToRemoveOrToPrintNames) {
   TempDir root;
   serve_tree(root);
   Server server(root.path(), "");
@@ -448,7 +452,7 @@ TEST(RemoteProgram, NothingIsSentToRemoveOrToPrintNames) {
   EXPECT_TRUE(std::filesystem::exists(root.file("d/2024030512.grb")));
 }
 
-TEST(RemoteProgram, LatestSearchOnUrlsFindsWhatItFindsOnDisk) {
+TEST_F(RemoteProgram, LatestSearchOnUrlsFindsWhatItFindsOnDisk) {
   TempDir root;
   serve_tree(root);
   struct Row {
@@ -486,7 +490,7 @@ TEST(RemoteProgram, LatestSearchOnUrlsFindsWhatItFindsOnDisk) {
   }
 }
 
-TEST(RemoteProgram, LatestSearchProbesAheadAndAnswersLikeOneAtATime) {
+TEST_F(RemoteProgram, LatestSearchProbesAheadAndAnswersLikeOneAtATime) {
   // 48 six-hourly runs back from 2024-03-05 12 h; only the oldest is there.
   TempDir root;
   serve(root, "gfs.20240222/18/f000", 10);
@@ -505,7 +509,7 @@ TEST(RemoteProgram, LatestSearchProbesAheadAndAnswersLikeOneAtATime) {
   EXPECT_EQ(server.requests().size(), 48u);
 }
 
-TEST(RemoteProgram, ObjectStoreNamesGoToTheirServicesAndPrintAsGiven) {
+TEST_F(RemoteProgram, ObjectStoreNamesGoToTheirServicesAndPrintAsGiven) {
   TempDir root;
   serve(root, "d/2024030512.grb", 300);        // s3: the key is the path
   serve(root, "bucket/d/2024030512.grb", 42);  // gs: the bucket leads the path
@@ -526,7 +530,7 @@ TEST(RemoteProgram, ObjectStoreNamesGoToTheirServicesAndPrintAsGiven) {
                                       "HEAD storage.googleapis.com /bucket/d/2024030512.grb -"}));
 }
 
-TEST(RemoteProgram, LibcurlIsLoadedOnlyWhenARemoteFileIsLookedAt) {
+TEST_F(RemoteProgram, LibcurlIsLoadedOnlyWhenARemoteFileIsLookedAt) {
   TempDir root;
   serve_tree(root);
   Server server(root.path(), "");
@@ -550,9 +554,8 @@ TEST(RemoteProgram, LibcurlIsLoadedOnlyWhenARemoteFileIsLookedAt) {
   }
 }
 
-#else  // built without libcurl
-
-TEST(RemoteProgram, ARemoteFileIsRefusedWithTheUsageStatus) {
+TEST(RemoteSupport, ABuildWithoutSupportRefusesARemoteFileWithTheUsageStatus) {
+  if (REMOTE_built_in()) GTEST_SKIP() << "built with remote archive support";
   TempDir cwd;
   write_file(cwd.file("name_conv"), "# none\n");
   RunResult r = run_vekfile(cwd, {"-ou", "file,ex", "https://user:pw@host/d/f.grb"});
@@ -565,9 +568,7 @@ TEST(RemoteProgram, ARemoteFileIsRefusedWithTheUsageStatus) {
   EXPECT_EQ(r.status, 0);
 }
 
-#endif
-
-TEST(RemoteProgram, ParameterWordsRefuseValuesOutOfRange) {
+TEST(RemoteSupport, ParameterWordsRefuseValuesOutOfRange) {
   struct Row {
     const char* word;
     const char* err;
