@@ -208,12 +208,14 @@ TEST(RemoteNames, PathHelpersNeverTreatAUrlAsALocalPath) {
 
 // ---- Probes against the server
 
-// Tests that need the HTTP library: skipped in a build without it.
+// Tests that need the HTTP library: skipped in a build without it. A proxy of the machine
+// never sees the requests to the test server.
 class WithSupport : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!REMOTE_built_in()) GTEST_SKIP() << "built without remote archive support";
   }
+  vektest::EnvOverride no_proxy_{"no_proxy", "*"};
 };
 class RemoteProbe : public WithSupport {};
 class RemoteProgram : public WithSupport {};
