@@ -9,14 +9,25 @@
 struct Params {
   // The specified words: "exist" prints only files that exist; "tz" sets the time zone.
   bool exist_only = false;
+
+  // Scripting words: "status" gives the exit status of the table in vek/status.h; "strict"
+  // refuses doubtful input before the walk; "json" and "csv" choose the record form of the
+  // output (the later word wins); "missing" prints only files that do not exist; "dry"
+  // makes "rm"/"del" report what they would do without deleting.
+  enum class Format { kPlain, kJson, kCsv };
+  bool status = false;
+  bool strict = false;
+  Format format = Format::kPlain;
+  bool missing_only = false;
+  bool dry = false;
 };
 
 /// One parameter word.
 struct ParamWord {
-  const char* name;   ///< the word, lower case
-  bool has_value;     ///< written NAME=VALUE
-  bool hidden;        ///< for programs (completion), not listed in the help
-  const char* help;   ///< one line for the manual and listings
+  const char* name;  ///< the word, lower case
+  bool has_value;    ///< written NAME=VALUE
+  bool hidden;       ///< for programs (completion), not listed in the help
+  const char* help;  ///< one line for the manual and listings
   /// Apply the word; `value` is the text after '=' ("" when none). Returns 0, or -1 after
   /// printing why the word cannot be used.
   int (*apply)(Params& params, const char* value);
