@@ -196,6 +196,7 @@ TEST(Strict, RefusesDoubtfulInputBeforeDoingAnything) {
     // Without the word, the same input runs (whatever it prints) and is not refused.
     RunResult lax = d.run(row.args, row.env);
     EXPECT_EQ(lax.err.find("did you mean"), std::string::npos);
+    EXPECT_EQ(lax.status, 0);
   }
 }
 
