@@ -200,7 +200,9 @@ enum class Item {
 };
 // clang-format on
 
-struct KeywordRow {
+/// The output keywords, tested in this order: whole words ignoring case, "seq" and "del" by
+/// their first three letters, "ex" by its first two.
+struct OutputRow {
   const char* name;
   int prefix;  // 0: the whole word
   Item item;
@@ -208,41 +210,24 @@ struct KeywordRow {
 
 // The keywords of the specified output come first; "iso", "valid_iso", "mtime" and "lag"
 // are whole words that were label templates before, and none begins like a prefix row.
-constexpr KeywordRow kKeywords[] = {
-    {"file", 0, Item::kFile},
-    {"hdrfile", 0, Item::kHdrFile},
-    {"date", 0, Item::kDate},
-    {"valid", 0, Item::kValid},
-    {"year", 0, Item::kYear},
-    {"mon", 0, Item::kMon},
-    {"month", 0, Item::kMonth},
-    {"day", 0, Item::kDay},
-    {"hour", 0, Item::kHour},
-    {"seq", 3, Item::kSeq},
-    {"rm", 0, Item::kRemove},
-    {"del", 3, Item::kRemove},
-    {"ex", 2, Item::kExist},
-    {"size", 0, Item::kSize},
-    {"prev", 0, Item::kPrev},
-    {"next", 0, Item::kNext},
-    {"label", 0, Item::kLabel},
-    {"time", 0, Item::kTime},
-    {"diff", 0, Item::kDiff},
-    {"sdiff", 0, Item::kSdiff},
-    {"mdiff", 0, Item::kMdiff},
-    {"hdiff", 0, Item::kHdiff},
-    {"ddiff", 0, Item::kDdiff},
-    {"iso", 0, Item::kIso},
-    {"valid_iso", 0, Item::kValidIso},
-    {"mtime", 0, Item::kMtime},
-    {"lag", 0, Item::kLag},
+// clang-format off
+constexpr OutputRow kOutputRows[] = {
+    {"file", 0, Item::kFile},   {"hdrfile", 0, Item::kHdrFile}, {"date", 0, Item::kDate},
+    {"valid", 0, Item::kValid}, {"year", 0, Item::kYear},       {"mon", 0, Item::kMon},
+    {"month", 0, Item::kMonth}, {"day", 0, Item::kDay},         {"hour", 0, Item::kHour},
+    {"seq", 3, Item::kSeq},     {"rm", 0, Item::kRemove},       {"del", 3, Item::kRemove},
+    {"ex", 2, Item::kExist},    {"size", 0, Item::kSize},       {"prev", 0, Item::kPrev},
+    {"next", 0, Item::kNext},   {"label", 0, Item::kLabel},     {"time", 0, Item::kTime},
+    {"diff", 0, Item::kDiff},   {"sdiff", 0, Item::kSdiff},     {"mdiff", 0, Item::kMdiff},
+    {"hdiff", 0, Item::kHdiff}, {"ddiff", 0, Item::kDdiff},     {"iso", 0, Item::kIso},
+    {"valid_iso", 0, Item::kValidIso}, {"mtime", 0, Item::kMtime}, {"lag", 0, Item::kLag},
 };
+// clang-format on
 
-/// Which keyword a word of the "output" list selects: whole words ignoring case, "seq" and
-/// "del" by their first three letters, "ex" by its first two; any other word is a label
-/// template. Decided once, before the walk, rather than for every file.
+/// Which keyword a word of the "output" list selects; any other word is a label template.
+/// Decided once, before the walk, rather than for every file.
 Item classify(const char* word) {
-  for (const KeywordRow& row : kKeywords) {
+  for (const OutputRow& row : kOutputRows) {
     bool match =
         row.prefix ? strnicmp(word, row.name, row.prefix) == 0 : stricmp(word, row.name) == 0;
     if (match) return row.item;
@@ -446,6 +431,13 @@ void print_record_line(const std::string& line) { MESS_print(MESS_PRINT, "%s", l
 
 }  // namespace
 
+const res_type* VEKFILE_keys() { return kKeys; }
+
+const char* VEKFILE_output_word(int index) {
+  constexpr int count = static_cast<int>(sizeof kOutputRows / sizeof kOutputRows[0]);
+  return index >= 0 && index < count ? kOutputRows[index].name : nullptr;
+}
+
 int VEKFILE_run(int argc, char** argv) {
   guard_standard_descriptors();
   atexit(check_output_at_exit);
@@ -459,6 +451,10 @@ int VEKFILE_run(int argc, char** argv) {
     RES_help_print(prog, kKeys, kPositional);
     VEK_exit(0);
   }
+
+  // Questions about the program itself (its version, the words the shell completes) are
+  // answered before any file is looked at, and end the run.
+  if (int status = 0; PARAM_answer(&status)) return status;
 
   char dat[] = "dat";
   FILE_set_name(dat);
@@ -486,7 +482,7 @@ int VEKFILE_run(int argc, char** argv) {
   if (params.strict) {
     StrictInput input;
     input.types = types;
-    for (const KeywordRow& row : kKeywords) input.keywords.push_back(row.name);
+    for (const OutputRow& row : kOutputRows) input.keywords.push_back(row.name);
     for (int i = 0; i < word_count; i++)
       if (items[i] == Item::kTemplate) input.templates.push_back(words[i]);
     if (strict_check(input) > 0) return VEK_STATUS_USAGE;

@@ -261,19 +261,16 @@ int MESS_known_item(const char* item) {
   return 0;
 }
 
-const char* MESS_setting_word(int i) {
-  constexpr int kLevels = static_cast<int>(sizeof kLevelWords / sizeof kLevelWords[0]);
-  if (i >= 0 && i < kLevels) return kLevelWords[i].word;
-  if (i == kLevels) return "page";
-  if (i == kLevels + 1) return "nopage";
-  return nullptr;
-}
-
 int MESS_check_set() { return state.mess_set; }
 
 int MESS_check(M_type level) { return (level & state.mess_level) ? 1 : 0; }
 
 M_type MESS_get_level() { return state.mess_level; }
+
+const char* MESS_level_word(int index) {
+  constexpr int count = static_cast<int>(sizeof kLevelWords / sizeof kLevelWords[0]);
+  return index >= 0 && index < count ? kLevelWords[index].word : nullptr;
+}
 
 namespace {
 

@@ -24,10 +24,10 @@ struct Params {
 
 /// One parameter word.
 struct ParamWord {
-  const char* name;  ///< the word, lower case
-  bool has_value;    ///< written NAME=VALUE
-  bool hidden;       ///< for programs (completion), not listed in the help
-  const char* help;  ///< one line for the manual and listings
+  const char* name;   ///< the word, lower case
+  bool has_value;     ///< written NAME=VALUE
+  bool hidden;        ///< for programs (completion), not listed in the help
+  const char* help;   ///< one line for the manual and listings
   /// Apply the word; `value` is the text after '=' ("" when none). Returns 0, or -1 after
   /// printing why the word cannot be used.
   int (*apply)(Params& params, const char* value);
@@ -37,6 +37,10 @@ struct ParamWord {
 const ParamWord* PARAM_words();
 /// The row of `word` (the part before '=', ignoring case), or null for a word not known.
 const ParamWord* PARAM_find(const char* word);
+/// Carry out the words of the "parameter" resource that answer about the program (its
+/// version, the completion lists). Returns 1 when there was such a word, with `status` set to
+/// 2 when one failed (left as it was otherwise); 0 when there was none.
+int PARAM_answer(int* status);
 /// Read the "parameter" resource into `params`. Returns 0, or -1 when a word could not be
-/// applied (the reason was printed).
+/// applied (the reason was printed). Words answered by PARAM_answer are passed over.
 int PARAM_apply(Params& params);

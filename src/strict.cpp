@@ -249,8 +249,8 @@ void check_defaults(Report& r) {
 void check_message_words(Report& r) {
   const char* setting = RES_get("message");
   if (!setting) return;
-  std::vector<const char*> candidates;
-  for (int i = 0; const char* w = MESS_setting_word(i); i++) candidates.push_back(w);
+  std::vector<const char*> candidates = {"page", "nopage"};
+  for (int i = 0; const char* w = MESS_level_word(i); i++) candidates.push_back(w);
   int count = 0;
   char** items = nullptr;
   parse_string(setting, ',', &count, &items);

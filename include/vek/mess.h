@@ -32,15 +32,15 @@ int MESS_set_str(const char* str);
 /// 1 when MESS_set_str knows the item: a level word (with +/- and a sub-level letter),
 /// a message-file item, "page", "nopage" or "line"; else 0.
 int MESS_known_item(const char* item);
-/// The `i`-th word of the message settings (the level names, "page", "nopage"), or null
-/// past the last; for suggesting the word a user meant.
-const char* MESS_setting_word(int i);
 /// Number of explicit settings made so far.
 int MESS_check_set();
 /// 1 when `level` shares a bit with the enabled mask, else 0.
 int MESS_check(M_type level);
 /// The enabled mask.
 M_type MESS_get_level();
+/// The `index`-th level word of the message setting ("none", "print"...), or null past the
+/// last.
+const char* MESS_level_word(int index);
 /// Print a message at `type`. Returns 1 when it reached the screen, else 0.
 int MESS_print(M_type type, const char* mess, ...) __attribute__((format(printf, 2, 3)));
 /// Pause for the user after paging. Returns 0.
