@@ -15,6 +15,17 @@ struct Params {
   // Remote archives: "conns=N" probes at a time (1..64), "timeout=S" seconds per request.
   int conns = REMOTE_CONNS_DEFAULT;
   double timeout = REMOTE_TIMEOUT_DEFAULT;
+
+  // Scripting words: "status" gives the exit status of the table in vek/status.h; "strict"
+  // refuses doubtful input before the walk; "json" and "csv" choose the record form of the
+  // output (the later word wins); "missing" prints only files that do not exist; "dry"
+  // makes "rm"/"del" report what they would do without deleting.
+  enum class Format { kPlain, kJson, kCsv };
+  bool status = false;
+  bool strict = false;
+  Format format = Format::kPlain;
+  bool missing_only = false;
+  bool dry = false;
 };
 
 /// One parameter word.

@@ -332,6 +332,7 @@ struct CliCase {
   std::vector<std::string> args;  // "URL" in an argument is replaced by the server's address
   std::string out;                // "URL" replaced likewise
   std::string err;
+  int status = 0;
 };
 
 std::string with_url(std::string text, const std::string& url) {
@@ -366,7 +367,7 @@ void check_cli(const std::string& faults, const std::vector<CliCase>& cases) {
     RunResult r = run_vekfile(cwd, args);
     EXPECT_EQ(r.out, with_url(c.out, server.url()));
     EXPECT_EQ(r.err, with_url(c.err, server.url()));
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.status);
   }
 }
 
@@ -413,6 +414,44 @@ TEST_F(RemoteProgram, LinesOfGivenUrlsForEachAnswer) {
            {"-pa", "exist", "URL/d/2024030510.grb", "URL/d/2024030511.grb"},
            "URL/d/2024030511.grb\n",
            ""},
+          {"status: a missing file gives 1",
+           {"-pa", "status", "-ou", "ex", "URL/d/2024030512.grb", "URL/d/2024030510.grb"},
+           "exist\nnot found\n",
+           "",
+           1},
+          {"status: all there gives 0",
+           {"-pa", "status", "-ou", "ex,size", "URL/d/2024030512.grb"},
+           "exist 300\n",
+           "",
+           0},
+          {"status: a failed probe gives 1",
+           {"-pa", "status", "-ou", "ex", "URL/t500x9"},
+           "not found\n",
+           "vekfile: URL/t500x9: HTTP 500 (4 attempts), taken as not found\n",
+           1},
+          {"time and lag from Last-Modified",
+           {"-if", "grb", "-dp", "URL/d", "-cu", "#2024030512", "-ou", "file,mtime,lag"},
+           "URL/d/2024030512.grb 2024-03-05T12:00:00Z 0\n",
+           ""},
+          {"records",
+           {"-pa", "json", "-ou", "file,ex,size", "URL/d/2024030512.grb", "URL/d/2024030510.grb"},
+           "{\"file\":\"URL/d/2024030512.grb\",\"ex\":true,\"size\":300}\n"
+           "{\"file\":\"URL/d/2024030510.grb\",\"ex\":false,\"size\":null}\n",
+           ""},
+          {"missing parameter prints only what is not there",
+           {"-pa", "missing", "URL/d/2024030510.grb", "URL/d/2024030511.grb"},
+           "URL/d/2024030510.grb\n",
+           ""},
+          {"dry rm of a remote file: not removed",
+           {"-pa", "dry,status", "-ou", "rm", "URL/d/2024030512.grb"},
+           "not removed\n",
+           "vekfile: remote files are not removed\n",
+           1},
+          {"strict refuses a value out of range",
+           {"-pa", "strict,conns=0", "URL/d/2024030512.grb"},
+           "",
+           "vekfile: conns=0: a whole number from 1 to 64 is needed; 8 kept\n",
+           2},
           {"rm and del: not removed, one warning",
            {"-ou", "file,rm,del", "URL/d/2024030512.grb", "URL/d/2024030510.grb"},
            "URL/d/2024030512.grb not removed not removed\n"
