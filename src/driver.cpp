@@ -3,9 +3,13 @@
 // existence, size, neighbours, ages...) per file.
 #include "vek/driver.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "params.h"
@@ -31,6 +35,7 @@ struct Settings {
   Params params;
   long fhour = VEK_MISSING;
   char* mod_str = nullptr;
+  std::set<std::string> unread_warned;  // given names already reported as unreadable
 };
 
 /// A parsed resource list that frees itself.
@@ -57,6 +62,27 @@ void apply_in_file() {
   }
 }
 
+// A key value longer than a key holds would be cut, and the cut value names another file
+// (member 12 becomes member 1), so such a value stops the run before anything is walked.
+bool keys_fit() {
+  struct Key {
+    const char* resource;
+    char letter;
+  };
+  static constexpr Key kKeyResources[] = {
+      {"model", 'x'}, {"time", 'f'}, {"level", 'l'}, {"variable", 'v'}};
+  bool fit = true;
+  for (const Key& k : kKeyResources) {
+    const char* value = RES_get(k.resource);
+    if (value && strlen(value) > FILE_KEY_LEN - 1) {
+      MESS_print(MESS_WARN, "vekfile: %s (key %c) longer than %d characters refused: %s\n",
+                 k.resource, k.letter, static_cast<int>(FILE_KEY_LEN - 1), value);
+      fit = false;
+    }
+  }
+  return fit;
+}
+
 void apply_keys(Settings& s) {
   if (char* model = RES_get("model")) {
     FILE_set_key('x', model);
@@ -74,8 +100,18 @@ void apply_keys(Settings& s) {
 }
 
 /// "rm"/"del": report what really happened. A standard-stream name is never a disk file to
-/// remove, so it is refused rather than unlinking a file that happens to carry that name.
-void remove_file(const char* file, char* text) {
+/// remove, so it is refused rather than unlinking a file that happens to carry that name;
+/// nor is a name that stands for a date the program does not have: one built from a given
+/// name its template could not read (one warning for each such name).
+void remove_file(const char* file, char* text, Settings& s) {
+  if (const char* unread = FILE_unread_name()) {
+    if (s.unread_warned.insert(unread).second)
+      MESS_print(MESS_WARN, "vekfile: %s cannot be read by the template %s: nothing removed\n",
+                 unread, FILE_get_conv());
+    copy_string(text, kTextLen, "not removed");
+    STATUS_note(STATUS_FAILURE);
+    return;
+  }
   if (FILE_is_stdio(file)) {
     MESS_print(MESS_WARN, "vekfile: %s is a standard stream, not removed\n", file);
     copy_string(text, kTextLen, "not removed");
@@ -92,6 +128,7 @@ void remove_file(const char* file, char* text) {
   }
   MESS_print(MESS_WARN, "vekfile: unable to remove %s: %s\n", file, strerror(err));
   copy_string(text, kTextLen, "not removed");
+  STATUS_note(STATUS_FAILURE);
 }
 
 /// Seconds between now and the file's date (normalising the date in place).
@@ -114,6 +151,9 @@ enum class Item {
 /// "del" by their first three letters, "ex" by its first two; any other word is a label
 /// template. Decided once, before the walk, rather than for every file.
 Item classify(const char* word) {
+  // A word with a '%' field is a label template even when it begins with "del" (Delayed-%H):
+  // a label must never delete a file.
+  if (strnicmp(word, "del", 3) == 0 && strchr(word, '%')) return Item::kTemplate;
   struct Row {
     const char* name;
     int prefix;  // 0: the whole word
@@ -139,8 +179,7 @@ Item classify(const char* word) {
 
 /// Produce the value of one output item into `text`; an item that writes nothing leaves
 /// the previous value.
-void produce(Item item, const char* word, const char* file, Date* date, const Settings& s,
-             char* text) {
+void produce(Item item, const char* word, const char* file, Date* date, Settings& s, char* text) {
   const int fhour = static_cast<int>(s.fhour);
   switch (item) {
     case Item::kFile:
@@ -179,7 +218,7 @@ void produce(Item item, const char* word, const char* file, Date* date, const Se
       DATE_make_seq(date, text);
       break;
     case Item::kRemove:
-      remove_file(file, text);
+      remove_file(file, text, s);
       break;
     case Item::kExist:
       copy_string(text, kTextLen, FILE_exist(file) ? "exist" : "not found");
@@ -220,6 +259,44 @@ void produce(Item item, const char* word, const char* file, Date* date, const Se
   }
 }
 
+// ---- Ending a walk that deletes files
+
+// The signal that asked a deleting walk to stop; 0 while none has.
+volatile sig_atomic_t stop_signal = 0;
+
+void note_stop(int sig) { stop_signal = sig; }
+
+/// While a walk deletes files, SIGINT and SIGTERM only ask it to stop: the walk ends between
+/// two files, once the line of the last file deleted is out, so no deletion goes unrecorded.
+/// The former handlers come back at the end of the scope.
+class StopBetweenFiles {
+ public:
+  explicit StopBetweenFiles(bool active) : active_(active) {
+    if (!active_) return;
+    stop_signal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = note_stop;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;  // an interrupted write of a line goes on to its end
+    sigaction(SIGINT, &sa, &old_int_);
+    sigaction(SIGTERM, &sa, &old_term_);
+  }
+  ~StopBetweenFiles() {
+    if (!active_) return;
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+  }
+  StopBetweenFiles(const StopBetweenFiles&) = delete;
+  StopBetweenFiles& operator=(const StopBetweenFiles&) = delete;
+  /// The exit status of a walk that was asked to stop (128 + the signal), or 0.
+  int stopped() const { return active_ && stop_signal ? 128 + stop_signal : 0; }
+
+ private:
+  bool active_;
+  struct sigaction old_int_ {};
+  struct sigaction old_term_ {};
+};
+
 }  // namespace
 
 int VEKFILE_run(int argc, char** argv) {
@@ -237,6 +314,8 @@ int VEKFILE_run(int argc, char** argv) {
   char dat[] = "dat";
   FILE_set_name(dat);
   apply_in_file();
+  // Refusals that stop the run before it starts: nothing is walked, nothing deleted.
+  if (FILE_key_refused() || !keys_fit()) return VEK_STATUS_USAGE;
 
   Settings settings;
   PARAM_apply(settings.params);
@@ -248,6 +327,7 @@ int VEKFILE_run(int argc, char** argv) {
   char** words = output.count > 0 ? output.values : default_words;
   std::vector<Item> items;
   for (int i = 0; i < word_count; i++) items.push_back(classify(words[i]));
+  const bool removes = std::find(items.begin(), items.end(), Item::kRemove) != items.end();
 
   apply_keys(settings);
   MESS_print_prog("VEK FILE DETERMINATION");
@@ -258,13 +338,17 @@ int VEKFILE_run(int argc, char** argv) {
   Date date;
   DATE_init(&date);
   FILE_get_date(&date);
-  FILE_first(&date);
+  if (FILE_first(&date) != 0) return VEK_STATUS_USAGE;  // a span too long to walk
 
   static char text[kTextLen];
   const bool show_prefix = MESS_check(MESS_OUT2) != 0;
-  while (FILE_get_next(file)) {
+  StopBetweenFiles stop(removes);
+  while (!stop.stopped() && FILE_get_next(file)) {
     FILE_reset_time();
     FILE_get_date(&date);
+    // A name its template could not read is printed as before, but the run did not get what
+    // it was asked for.
+    if (FILE_unread_name()) STATUS_note(STATUS_FAILURE);
     if (settings.params.exist_only && !FILE_exist(file)) continue;
 
     if (show_prefix) MESS_print(MESS_OUT2, "%s: ", file);
@@ -275,6 +359,13 @@ int VEKFILE_run(int argc, char** argv) {
       MESS_print(MESS_PRINT, "%s", text);
     }
     MESS_print(MESS_PRINT, "\n");
+    // With deletions, each line is out before the next file is deleted: a walk cut short
+    // by a signal or a crash leaves the record of every file it removed.
+    if (removes) fflush(nullptr);
+  }
+  if (int status = stop.stopped()) {
+    fflush(nullptr);
+    return status;
   }
   return 0;
 }
