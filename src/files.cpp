@@ -1167,13 +1167,10 @@ int FILE_is_request(const char* word) {
   if (!word) return 0;
   const std::string text = word;
   if (!text.empty() && text[0] == '#') return 1;
-  // cu and Current both mean now; other words need the grammar, so that labels.txt,
-  // current.dat or cu_sfc.dat stay file names.
+  // cu (an empty request) and Current both mean now; other words need the grammar, so that
+  // labels.txt, current.dat or cu_sfc.dat stay file names.
   if (strnicmp(word, "cu", 2) == 0)
-    return stricmp(word, "cu") == 0 || stricmp(word, "current") == 0 ||
-                   reads_as_request(text.substr(2))
-               ? 1
-               : 0;
+    return stricmp(word, "current") == 0 || reads_as_request(text.substr(2)) ? 1 : 0;
   if (strnicmp(word, "la", 2) == 0) return reads_as_request(text) ? 1 : 0;
   return 0;
 }
@@ -1206,7 +1203,7 @@ int date_field_count(std::string_view tpl) {
     size_t f = i + 1;
     read_count(tpl, f);
     if (f >= tpl.size()) break;
-    if (std::strchr("Yymdhnjb", tpl[f])) ++count;
+    if (std::string_view("Yymdhnjb").find(tpl[f]) != std::string_view::npos) ++count;
     i = f;
   }
   return count;

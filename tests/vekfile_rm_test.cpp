@@ -325,6 +325,39 @@ TEST(Removal, FailuresAreNoted) {
   STATUS_reset();
 }
 
+// Year 20260 was written 2026, and a year below 1 as the "0000" of an unknown year.
+TEST(Removal, NamesOnlyForTheYearsOneTo9999) {
+  struct Row {
+    int year;
+    int result;
+    const char* name;
+  } rows[] = {
+      {1, 0, "0001030512.x"},
+      {9999, 0, "9999030512.x"},
+      {VEK_MISSING, 0, "0000030512.x"},
+      {0, -1, ""},
+      {-16208, -1, ""},
+      {10000, -1, ""},
+      {20260, -1, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.year);
+    FILE_reset();
+    char type[] = "@%Y%m%d%h.x";
+    char out[FILE_NAME_LEN] = "old";
+    Date date = {row.year, 3, 5, 65, 2, 12, 0, 0};
+    int result = 0;
+    std::string err = vektest::capture([&] {
+                        FILE_set_name(type);
+                        result = FILE_set_date(&date, out);
+                      }).err;
+    EXPECT_EQ(result, row.result);
+    EXPECT_STREQ(out, row.name);
+    EXPECT_EQ(err, row.result < 0 ? kOutsideYears : "");
+  }
+  FILE_reset();
+}
+
 TEST(RequestGrammar, WholeWordsOnly) {
   struct Row {
     const char* word;
