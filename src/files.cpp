@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "trust.h"
 #include "vek/date.h"
 #include "vek/flag.h"
 #include "vek/mess.h"
@@ -359,10 +360,13 @@ int FILE_set_name(char* type) {
   cut_key_settings(type);
 
   const char* conv_name = RES_get("name_conv");
+  const char* conv_dir = RES_get("file_path");
+  // The default file in the working directory was found there, not named by the user.
+  TRUST_origin origin = !conv_name && (!conv_dir || !*conv_dir) ? TRUST_FOUND : TRUST_NAMED;
   if (!conv_name) conv_name = "name_conv";
   char path[FILE_NAME_LEN] = "";
-  bool have_path = FILE_add_path(RES_get("file_path"), conv_name, path) != nullptr;
-  Stream file(have_path ? FILE_open(path, "r") : nullptr, StreamCloser{});
+  bool have_path = FILE_add_path(conv_dir, conv_name, path) != nullptr;
+  Stream file(have_path ? TRUST_open_read(path, origin) : nullptr, StreamCloser{});
   if (!file) {
     MESS_print(MESS_WARN, "FILE_set_name: No file name convention file: %s\n", path);
     set_conv(type);

@@ -4,10 +4,13 @@
 // Its queue is removed whenever it ends, after "quit", on a signal or at its time limit.
 //
 // vekwindow --key N --log FILE [--value NAME=VALUE]... [--conn N] [--grant TEXT]
-//           [--silent] [--refuse FLAG] [--stale] [--limit SECONDS]
+//           [--silent] [--refuse FLAG] [--stale] [--limit SECONDS] [--mode OCTAL]
+//           [--repeat N] [--flood MS]
 //
 // Connections are numbered from --conn (3 by default); --grant answers every connection
-// request with flag 2 and TEXT instead, to try grants a client must not accept.
+// request with flag 2 and TEXT instead, to try grants a client must not accept. --mode sets
+// the queue's permission bits (0600 by default). --repeat sends each value as N data lines;
+// --flood never ends a reply that has a value, sending it again every MS milliseconds.
 //
 // Once the queue is ready it prints "READY <queue id>" on standard output. The log holds
 // one line per request: the whole body text as received (connection character first, a
@@ -45,6 +48,9 @@ struct Config {
   int refuse_flag = 1;
   bool stale = false;
   unsigned limit = 60;
+  int mode = 0600;
+  long repeat = 1;
+  long flood_ms = -1;  // below 0: replies end
 };
 
 struct Window {
@@ -104,10 +110,10 @@ bool send(long type, int flag, const std::string& text) {
 
 [[noreturn]] void usage(const char* why) {
   fprintf(stderr, "vekwindow: %s\n", why);
-  fprintf(
-      stderr,
-      "usage: vekwindow --key N --log FILE [--value NAME=VALUE]... [--conn N]\n"
-      "                 [--grant TEXT] [--silent] [--refuse FLAG] [--stale] [--limit SECONDS]\n");
+  fprintf(stderr,
+          "usage: vekwindow --key N --log FILE [--value NAME=VALUE]... [--conn N]\n"
+          "                 [--grant TEXT] [--silent] [--refuse FLAG] [--stale] [--limit SECONDS]\n"
+          "                 [--mode OCTAL] [--repeat N] [--flood MS]\n");
   exit(2);
 }
 
@@ -143,6 +149,12 @@ Config parse_args(int argc, char** argv) {
       cfg.stale = true;
     } else if (arg == "--limit") {
       cfg.limit = static_cast<unsigned>(atoi(next()));
+    } else if (arg == "--mode") {
+      cfg.mode = static_cast<int>(strtol(next(), nullptr, 8));
+    } else if (arg == "--repeat") {
+      cfg.repeat = atol(next());
+    } else if (arg == "--flood") {
+      cfg.flood_ms = atol(next());
     } else {
       usage("unknown option");
     }
@@ -159,7 +171,13 @@ bool answer(const Config& cfg, int conn, std::string_view request) {
   if (request.substr(0, query.size()) == query) {
     auto found = cfg.values.find(std::string(request.substr(query.size())));
     // The client drops the last character of a data line, so each one ends with '\n'.
-    if (found != cfg.values.end()) send(conn, 0, found->second + "\n");
+    if (found != cfg.values.end()) {
+      for (long i = 0; i < cfg.repeat; ++i) send(conn, 0, found->second + "\n");
+      while (cfg.flood_ms >= 0) {
+        usleep(static_cast<useconds_t>(cfg.flood_ms) * 1000);
+        send(conn, 0, found->second + "\n");
+      }
+    }
     send(conn, 1, "");
     return true;
   }
@@ -184,7 +202,7 @@ int main(int argc, char** argv) {
       return 3;
     }
   }
-  window.queue = msgget(cfg.key, IPC_CREAT | IPC_EXCL | 0600);
+  window.queue = msgget(cfg.key, IPC_CREAT | IPC_EXCL | (cfg.mode & 0777));
   if (window.queue < 0) {
     perror("vekwindow: msgget");
     return 3;
