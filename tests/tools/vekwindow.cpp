@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -36,6 +37,8 @@ namespace {
 
 constexpr size_t kBody = 120;  // every message on the link
 constexpr size_t kText = 118;  // text after the flag character
+// Room a reply leaves in the queue for the client's requests (64 messages).
+constexpr size_t kRequestRoom = 64 * (kBody + sizeof(long));
 
 struct Config {
   int key = 0;
@@ -100,12 +103,33 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
+// Requests taken off the queue while a long reply waited for room, in arrival order.
+struct Request {
+  ssize_t size;
+  std::string body;  // the received bytes
+};
+std::deque<Request> backlog;
+
 bool send(long type, int flag, const std::string& text) {
   BigMessage msg{};
   msg.mtype = type;
   msg.mtext[0] = static_cast<char>('0' + flag);
   std::memcpy(msg.mtext + 1, text.data(), std::min(text.size(), kText));
-  return msgsnd(window.queue, &msg, kBody, 0) == 0;
+  // A client still sending its requests cannot read replies: a long reply leaves room for
+  // them in the queue, and takes aside those that came, so both sides make progress.
+  for (;;) {
+    msqid_ds st{};
+    if (msgctl(window.queue, IPC_STAT, &st) != 0) return false;
+    if (st.__msg_cbytes + kRequestRoom <= st.msg_qbytes) {
+      if (msgsnd(window.queue, &msg, kBody, IPC_NOWAIT) == 0) return true;
+      if (errno != EAGAIN && errno != EINTR) return false;
+    }
+    BigMessage req;
+    ssize_t got;
+    while ((got = msgrcv(window.queue, &req, sizeof req.mtext, 1, IPC_NOWAIT | MSG_NOERROR)) >= 0)
+      backlog.push_back({got, std::string(req.mtext, static_cast<size_t>(got))});
+    usleep(1000);
+  }
 }
 
 [[noreturn]] void usage(const char* why) {
@@ -220,7 +244,14 @@ int main(int argc, char** argv) {
   BigMessage msg;
   for (;;) {
     std::memset(&msg, 0, sizeof msg);
-    ssize_t got = msgrcv(window.queue, &msg, sizeof msg.mtext, 1, MSG_NOERROR);
+    ssize_t got;
+    if (!backlog.empty()) {
+      got = backlog.front().size;
+      std::memcpy(msg.mtext, backlog.front().body.data(), backlog.front().body.size());
+      backlog.pop_front();
+    } else {
+      got = msgrcv(window.queue, &msg, sizeof msg.mtext, 1, MSG_NOERROR);
+    }
     if (got < 0) {
       if (errno == EINTR) continue;
       break;
