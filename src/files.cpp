@@ -368,7 +368,8 @@ int FILE_set_name(char* type) {
   bool have_path = FILE_add_path(conv_dir, conv_name, path) != nullptr;
   Stream file(have_path ? TRUST_open_read(path, origin) : nullptr, StreamCloser{});
   if (!file) {
-    MESS_print(MESS_WARN, "FILE_set_name: No file name convention file: %s\n", path);
+    MESS_print(MESS_WARN, "FILE_set_name: No file name convention file: %s\n",
+               TRUST_escape(path).c_str());
     set_conv(type);
     return 0;
   }

@@ -332,11 +332,13 @@ TEST(QuotedText, ControlCharactersInMessagesAreEscaped) {
   write_file(dir.file(odd + "/vek.cfg"), "x\n");
   if (lchown(dir.file(odd + "/vek.cfg").c_str(), kNobody, kNobody) != 0)
     GTEST_SKIP() << "giving files to uid 65534 needs root";
-  RunResult r = run_in(dir, {"-ou", "file", "f"}, {{"vekdefault", ".vekdef:" + odd}});
+  RunResult r =
+      run_in(dir, {"-nc", "conv\x1b[5m", "-ou", "file", "f"}, {{"vekdefault", ".vekdef:" + odd}});
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("skipped: vekfile.output \\x1b[2J\\x1b]0;owned\\x07xxx"), std::string::npos)
       << r.err;
   EXPECT_EQ(count(r.err, owned_by_nobody("e\\x1b[31m/vek.cfg")), 1u) << r.err;
+  EXPECT_NE(r.err.find("No file name convention file: conv\\x1b[5m\n"), std::string::npos) << r.err;
 }
 
 }  // namespace
