@@ -279,6 +279,30 @@ TEST(FoundSettings, TrustedWhenOwnNamedOrListedInVeksafe) {
   });
 }
 
+// Completion asks the program for the types of the convention file where the user types.
+TEST(FoundSettings, CompletionListsNoTypesOfAnotherUsersConventionFile) {
+  struct Case {
+    const char* name;
+    bool foreign;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"own file", false, "sfc\n", ""},
+      {"file of another user", true, "", owned_by_nobody("name_conv")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    write_file(dir.file("name_conv"), "sfc %Y.sfc\n");
+    if (c.foreign && lchown(dir.file("name_conv").c_str(), kNobody, kNobody) != 0)
+      GTEST_SKIP() << "giving files to uid 65534 needs root";
+    RunResult r = run_in(dir, {"-pa", "complete=types"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 // FIFOs, devices and links to them are skipped at once, whoever names them.
 TEST(FoundSettings, FilesThatAreNotRegularNeverHoldTheProgram) {
   struct Case {
