@@ -8,7 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "operations.h"
 #include "params.h"
+#include "presence.h"
+#include "vek/status.h"
 #include "vek/vek.h"
 
 namespace {
@@ -31,6 +34,7 @@ struct Settings {
   Params params;
   long fhour = VEK_MISSING;
   char* mod_str = nullptr;
+  int exists = -1;  // whether the file of the line exists, when already known
 };
 
 /// A parsed resource list that frees itself.
@@ -181,9 +185,11 @@ void produce(Item item, const char* word, const char* file, Date* date, const Se
     case Item::kRemove:
       remove_file(file, text);
       break;
-    case Item::kExist:
-      copy_string(text, kTextLen, FILE_exist(file) ? "exist" : "not found");
+    case Item::kExist: {
+      int exists = s.exists >= 0 ? s.exists : PRESENCE_exists(file);
+      copy_string(text, kTextLen, exists ? "exist" : "not found");
       break;
+    }
     case Item::kSize:
       snprintf(text, kTextLen, "%ld", FILE_size(file));
       break;
@@ -239,7 +245,13 @@ int VEKFILE_run(int argc, char** argv) {
   apply_in_file();
 
   Settings settings;
-  PARAM_apply(settings.params);
+  if (PARAM_apply(settings.params) != 0) return VEK_STATUS_USAGE;
+  const Params& params = settings.params;
+  if (params.has_valid && !params.has_leads) {
+    MESS_print(MESS_WARN, "vekfile: valid= needs leads= (the leads a run has)\n");
+    return VEK_STATUS_USAGE;
+  }
+  OPS_prepare(params);
 
   ValueList output("output");
   char file_word[] = "file";
@@ -250,6 +262,8 @@ int VEKFILE_run(int argc, char** argv) {
   for (int i = 0; i < word_count; i++) items.push_back(classify(words[i]));
 
   apply_keys(settings);
+  // A lead list takes the forecast key's place; "la" looks for the first lead.
+  if (params.has_leads) FILE_set_key('f', params.leads.texts[0].c_str());
   MESS_print_prog("VEK FILE DETERMINATION");
 
   char file[FILE_NAME_LEN] = "";
@@ -258,23 +272,52 @@ int VEKFILE_run(int argc, char** argv) {
   Date date;
   DATE_init(&date);
   FILE_get_date(&date);
+  const Date start = date;
   FILE_first(&date);
+  OpsWalk walk(params, start);
+  if (params.wait_ms >= 0)
+    if (int status = OPS_wait(params, walk)) return status;
 
   static char text[kTextLen];
   const bool show_prefix = MESS_check(MESS_OUT2) != 0;
-  while (FILE_get_next(file)) {
-    FILE_reset_time();
-    FILE_get_date(&date);
-    if (settings.params.exist_only && !FILE_exist(file)) continue;
-
-    if (show_prefix) MESS_print(MESS_OUT2, "%s: ", file);
-    copy_string(text, sizeof text, file);
+  // One output line for the file of the walk.
+  auto print_line = [&](const char* name, Date* line_date, int lead) {
+    if (lead >= 0) settings.fhour = params.leads.hours[static_cast<size_t>(lead)];
+    if (show_prefix) MESS_print(MESS_OUT2, "%s: ", name);
+    copy_string(text, sizeof text, name);
     for (int i = 0; i < word_count; i++) {
       if (i > 0) MESS_print(MESS_PRINT, " ");
-      produce(items[i], words[i], file, &date, settings, text);
+      produce(items[i], words[i], name, line_date, settings, text);
+      if (items[i] == Item::kRemove) settings.exists = -1;  // it is gone now
       MESS_print(MESS_PRINT, "%s", text);
     }
     MESS_print(MESS_PRINT, "\n");
+  };
+
+  const bool tallies = OPS_tallies(params);
+  Tally tally;
+  if (params.has_valid) {
+    std::vector<OpsItem> found;
+    int pick = OPS_pick_valid(params, walk, found, tallies ? &tally : nullptr);
+    if (pick >= 0) {
+      OpsItem& item = found[static_cast<size_t>(pick)];
+      print_line(item.file.c_str(), &item.date, item.lead);
+    }
+  } else {
+    // Existence is judged once a file, for the record and for "ex" and "exist" alike.
+    const bool probe = tallies || params.exist_only || params.settle_ms >= 0;
+    int lead = -1;
+    while (walk.next(file, date, lead)) {
+      settings.exists = -1;
+      if (probe) {
+        Probe p = OPS_probe(file);
+        settings.exists = p.exists;
+        if (tallies) OPS_tally(tally, params, date, lead, file, p.found);
+      }
+      if (params.exist_only && !(probe ? settings.exists : FILE_exist(file))) continue;
+      print_line(file, &date, lead);
+    }
   }
-  return 0;
+  if (tallies) OPS_finish(params, tally, false);
+  return STATUS_result();
 }

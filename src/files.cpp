@@ -846,6 +846,9 @@ namespace {
 constexpr long kSearchDefault = 500;
 constexpr int kSearchLimitDigits = 4;
 
+// How the search judges a name it tries; null: larger than the minimum size.
+int (*found_test)(const char* file) = nullptr;
+
 bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // Read the date groups YYYY MM DD HH NN from `pos` into `date`, each group only when a digit
@@ -954,6 +957,8 @@ void apply_preset(long& t, Date& d) {
 
 }  // namespace
 
+void FILE_set_found_test(int (*test)(const char* file)) { found_test = test; }
+
 long FILE_set_current(const char* cur, char* filename) {
   if (!filename) return 0;
   const std::string req = cur ? cur : "la";
@@ -1017,7 +1022,7 @@ long FILE_set_current(const char* cur, char* filename) {
       int built = set_date(&at, filename);
       MESS_print(MESS_DEBUG, "LATE: %s\n", filename);
       if (built < 0) break;  // a name that cannot be made is no file to look for
-      if (FILE_size(filename) > st.min_size) break;
+      if (found_test ? found_test(filename) != 0 : FILE_size(filename) > st.min_size) break;
       // A template without an interval steps by the same 100000 seconds as a series does.
       t += sign * FILE_get_offset();
     }

@@ -104,6 +104,9 @@ long FILE_get_offset();
 /// Turn a current-file request ("cu-6", "la#24", "#2024030512"; null is "la") into a name
 /// (160 bytes). Returns the final time rounded down to the interval (or to 100000 s).
 long FILE_set_current(const char* cur, char* filename);
+/// Judge the names the latest-file search tries with `test` (1: this is the file); null
+/// restores the built-in test, a size larger than the convention's minimum.
+void FILE_set_found_test(int (*test)(const char* file));
 
 // ---- Selection and the walk
 
