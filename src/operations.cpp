@@ -85,7 +85,7 @@ void OPS_tally(Tally& tally, const Params& params, const Date& date, int lead, c
   // With "valid" each date has one file: the record is a plain series of runs.
   const bool by_lead = params.has_leads && !params.has_valid;
   if (by_lead && tally.leads.empty()) tally.leads = params.leads.texts;
-  if (!by_lead || lead <= 0) REPORT_add_row(tally, date_secs(date), date.min, file);
+  if (!by_lead || lead <= 0) REPORT_add_row(tally, date_secs(date), file);
   REPORT_add_cell(tally, found);
 }
 

@@ -115,7 +115,9 @@ bool PRESENCE_parse_duration(std::string_view text, long long& ms) {
     text.remove_suffix(1);
   else
     unit = 1000;
+  // Digits with at most one decimal point, first a digit: no sign, exponent or blanks.
   if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  if (text.find_first_not_of("0123456789.") != std::string_view::npos) return false;
   double value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   // At most a year: longer waits are a typing error, and the product stays exact.

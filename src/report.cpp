@@ -66,10 +66,10 @@ void append_json_ranges(std::string& out, const std::vector<bool>& missing, Labe
 
 }  // namespace
 
-void REPORT_add_row(Tally& tally, long secs, int minute, const char* name) {
+void REPORT_add_row(Tally& tally, long secs, const char* name) {
   tally.row_secs.push_back(secs);
   tally.names.emplace_back(secs < 0 && name ? name : "");
-  if (secs >= 0 && minute > 0) tally.with_minutes = true;
+  if (secs >= 0 && secs % 3600 != 0) tally.with_minutes = true;
 }
 
 void REPORT_add_cell(Tally& tally, bool found) { tally.found.push_back(found ? 1 : 0); }

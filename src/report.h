@@ -27,7 +27,7 @@ struct Need {
 };
 
 /// Start a row for the date `secs` (-1: none, `name` labels it then).
-void REPORT_add_row(Tally& tally, long secs, int minute, const char* name);
+void REPORT_add_row(Tally& tally, long secs, const char* name);
 /// Record the next cell of the last row.
 void REPORT_add_cell(Tally& tally, bool found);
 /// The label of row `row`: YYYYMMDDHH, with NN when the walk has minutes; the file name for a
