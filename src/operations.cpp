@@ -139,7 +139,9 @@ int OPS_wait(const Params& params, OpsWalk& walk) {
   if (result == WAIT_INTERRUPTED) return 128 + signal_number;
   if (result == WAIT_TIMED_OUT) {
     if (params.has_valid)
-      MESS_print(MESS_WARN, "vekfile: wait timed out, none of %zu runs has the file yet\n",
+      MESS_print(MESS_WARN,
+                 "vekfile: wait timed out, no run that covers the valid time has its file "
+                 "(%zu looked at)\n",
                  files.size());
     else
       MESS_print(MESS_WARN, "vekfile: wait timed out, %zu of %zu files still missing\n", missing,
