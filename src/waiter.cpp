@@ -171,8 +171,9 @@ WaitResult WAIT_files(const std::vector<std::string>& files, const WaitOptions& 
   bool drawn = false;
   auto draw = [&](long long now) {
     if (!options.progress) return;
-    std::string line =
-        "\r" + WAIT_progress_text(pending.size(), files.size(), deadline - now) + "\033[K";
+    std::string line = "\r";
+    line += WAIT_progress_text(pending.size(), files.size(), deadline - now);
+    line += "\033[K";  // clear what a longer line before left
     fputs(line.c_str(), stderr);
     fflush(stderr);
     drawn = true;
