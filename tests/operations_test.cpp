@@ -451,6 +451,29 @@ TEST(Wait, TimesOutOrStopsAtTheFirstFile) {
   EXPECT_EQ(WAIT_files(files, options, missing, sig), WAIT_TIMED_OUT);
 }
 
+TEST(Wait, ProgressLineIsRedrawnInPlaceAndCleared) {
+  TempDir dir;
+  PRESENCE_reset();
+  std::vector<std::string> files = {dir.file("never.dat")};
+  WaitOptions options;
+  options.timeout_ms = 1500;
+  options.progress = true;
+  size_t missing = 0;
+  int sig = 0;
+  WaitResult result = WAIT_TIMED_OUT;
+  vektest::Captured got =
+      vektest::capture([&] { result = WAIT_files(files, options, missing, sig); });
+  EXPECT_EQ(result, WAIT_TIMED_OUT);
+  EXPECT_EQ(got.out, "");
+  // Drawn at the start and once a second, each time from the start of the line, and wiped
+  // at the end so that nothing is left half-written.
+  const std::string first = "\rwaiting for 1 of 1 file, 0:02 left\033[K";
+  EXPECT_EQ(got.err.substr(0, first.size()), first);
+  EXPECT_NE(got.err.find("\rwaiting for 1 of 1 file, 0:01 left\033[K"), std::string::npos);
+  EXPECT_EQ(got.err.substr(got.err.size() - 4), "\r\033[K");
+  EXPECT_EQ(got.err.find('\n'), std::string::npos);
+}
+
 TEST(Wait, ProgressText) {
   EXPECT_EQ(WAIT_progress_text(3, 5, 750000), "waiting for 3 of 5 files, 12:30 left");
   EXPECT_EQ(WAIT_progress_text(1, 1, 3723000), "waiting for 1 of 1 file, 1:02:03 left");
