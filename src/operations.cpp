@@ -72,9 +72,10 @@ bool OpsWalk::next(char* file, Date& date, int& lead) {
 
 Probe OPS_probe(const char* file) {
   Probe p;
-  p.found = PRESENCE_check(file, nullptr) != 0;
+  int exists = 0;
+  p.found = PRESENCE_probe(file, nullptr, &exists) != 0;
   // A settle time makes "ex" and "exist" judge by the full rule.
-  p.exists = PRESENCE_settle() >= 0 ? p.found : p.found || FILE_exist(file);
+  p.exists = PRESENCE_settle() >= 0 ? p.found : exists != 0;
   return p;
 }
 

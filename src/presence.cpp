@@ -73,12 +73,21 @@ long long PRESENCE_now_ms() {
   return state.ref_ms + (monotonic_ms() - state.mono_ms);
 }
 
-int PRESENCE_check(const char* file, long long* settles_in) {
+int PRESENCE_probe(const char* file, long long* settles_in, int* exists) {
   if (settles_in) *settles_in = -1;
+  if (exists) *exists = 0;
   char path[FILE_NAME_LEN];
-  if (!file || FILE_add_user_path(file, path) != 0) return 0;
+  if (!file) return 0;
+  // A standard-stream name exists as FILE_exist sees it, but is no file of the walk.
+  if (FILE_is_stdio(file)) {
+    if (exists) *exists = 1;
+    return 0;
+  }
+  if (FILE_add_user_path(file, path) != 0) return 0;
   struct stat sb {};
-  if (stat(path, &sb) != 0 || sb.st_size <= FILE_get_min_size()) return 0;
+  if (stat(path, &sb) != 0) return 0;
+  if (exists) *exists = 1;
+  if (sb.st_size <= FILE_get_min_size()) return 0;
   if (state.settle_ms < 0) return 1;
   long long mtime_ms =
       static_cast<long long>(sb.st_mtim.tv_sec) * 1000 + sb.st_mtim.tv_nsec / 1000000;
@@ -86,6 +95,10 @@ int PRESENCE_check(const char* file, long long* settles_in) {
   if (left <= 0) return 1;
   if (settles_in) *settles_in = left;
   return 0;
+}
+
+int PRESENCE_check(const char* file, long long* settles_in) {
+  return PRESENCE_probe(file, settles_in, nullptr);
 }
 
 int PRESENCE_exists(const char* file) {

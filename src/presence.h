@@ -16,6 +16,9 @@ long long PRESENCE_now_ms();
 /// else 0. When it is only waiting to settle, `settles_in` (may be null) gets the
 /// milliseconds left, else -1.
 int PRESENCE_check(const char* file, long long* settles_in);
+/// PRESENCE_check that also tells, from the same stat, whether the name exists at all
+/// (`exists`, may be null: 1 as FILE_exist would say).
+int PRESENCE_probe(const char* file, long long* settles_in, int* exists);
 /// The existence test of "ex" and "exist": a plain stat without a settle time (the name
 /// alone decides), the full rule of PRESENCE_check with one.
 int PRESENCE_exists(const char* file);
