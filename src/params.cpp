@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "presence.h"
 #include "complete.h"
+#include "presence.h"
 #include "vek/date.h"
 #include "vek/mess.h"
 #include "vek/resrc.h"
@@ -100,6 +100,33 @@ int apply_valid(Params& p, const char* value) {
   return 0;
 }
 
+// ---- Scripting words
+
+int apply_status(Params& p, const char*) {
+  p.status = true;
+  return 0;
+}
+int apply_strict(Params& p, const char*) {
+  p.strict = true;
+  return 0;
+}
+int apply_json(Params& p, const char*) {
+  p.format = Params::Format::kJson;
+  return 0;
+}
+int apply_csv(Params& p, const char*) {
+  p.format = Params::Format::kCsv;
+  return 0;
+}
+int apply_missing(Params& p, const char*) {
+  p.missing_only = true;
+  return 0;
+}
+int apply_dry(Params& p, const char*) {
+  p.dry = true;
+  return 0;
+}
+
 // ---- Words that answer about the program itself: its version, and the lists the shell
 // completion reads. PARAM_answer carries them out before any file is looked at.
 
@@ -134,6 +161,13 @@ constexpr ParamWord kWords[] = {
     {"wait", true, false, "wait at most this long for every file before printing", apply_wait},
     {"poll", true, false, "while waiting, look at every file this often (default 30s)", apply_poll},
     {"valid", true, false, "print the latest run whose lead reaches YYYYMMDDHH[NN]", apply_valid},
+    // Scripting words.
+    {"status", false, false, "exit status tells what happened (see EXIT STATUS)", apply_status},
+    {"strict", false, false, "refuse doubtful input before doing anything (status 2)", apply_strict},
+    {"json", false, false, "one JSON object per file (JSON Lines)", apply_json},
+    {"csv", false, false, "a CSV header row, then one row per file (RFC 4180)", apply_csv},
+    {"missing", false, false, "print only the files that do not exist", apply_missing},
+    {"dry", false, false, "rm and del delete nothing and say what they would do", apply_dry},
     // Answers about the program.
     {"version", false, false, "print \"vekfile VERSION\" and stop", answer_version},
     {"complete", true, true, "print the words the shell completes for a list, one a line",

@@ -26,6 +26,17 @@ struct Params {
   long long poll_ms = 30000;  ///< "poll=D": look at every file this often while waiting
   bool has_valid = false;     ///< "valid=YYYYMMDDHH[NN]": the latest run covering it
   long valid_secs = 0;
+
+  // Scripting words: "status" gives the exit status of the table in vek/status.h; "strict"
+  // refuses doubtful input before the walk; "json" and "csv" choose the record form of the
+  // output (the later word wins); "missing" prints only files that do not exist; "dry"
+  // makes "rm"/"del" report what they would do without deleting.
+  enum class Format { kPlain, kJson, kCsv };
+  bool status = false;
+  bool strict = false;
+  Format format = Format::kPlain;
+  bool missing_only = false;
+  bool dry = false;
 };
 
 /// One parameter word.

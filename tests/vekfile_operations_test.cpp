@@ -182,6 +182,30 @@ TEST(Report, NeedDecidesTheStatus) {
                   summary,
                   row.status}});
   }
+  // With "status" a missing file gives 1, unless "need" decides.
+  check_cases({
+      {"status alone",
+       args(kThree, {"-ou", "hour", "-pa", "status,exist"}),
+       present,
+       {},
+       "00\n03\n12\n15\n21\n",
+       "",
+       1},
+      {"status with need met",
+       args(kThree, {"-ou", "hour", "-pa", "status,exist,need=50"}),
+       present,
+       {},
+       "00\n03\n12\n15\n21\n",
+       summary,
+       0},
+      {"status with need not met",
+       args(kThree, {"-ou", "hour", "-pa", "status,exist,need=75"}),
+       present,
+       {},
+       "00\n03\n12\n15\n21\n",
+       summary,
+       3},
+  });
   check_cases({{"not a percentage",
                 args(kThree, {"-pa", "need=101"}),
                 {},
@@ -189,6 +213,20 @@ TEST(Report, NeedDecidesTheStatus) {
                 "",
                 "vekfile: need=101: not a percentage from 0 to 100\n",
                 2}});
+}
+
+TEST(Report, JsonRecordsOnStandardOutputAndTheSummaryAsAFinalObject) {
+  check_cases({
+      {"json",
+       args(kThree, {"-nh", "6", "-ou", "hour,ex", "-pa", "json,need=100"}),
+       three_hourly({"00", "06"}),
+       {},
+       "{\"hour\":0,\"ex\":true}\n{\"hour\":3,\"ex\":false}\n{\"hour\":6,\"ex\":true}\n",
+       "vekfile: 2 of 3 files found (66.7%)\nmissing: 2026120703 (1)\n"
+       "{\"found\":2,\"total\":3,\"percent\":66.7,\"need\":100,\"met\":false,\"missing\":"
+       "[{\"first\":\"2026120703\",\"last\":\"2026120703\",\"count\":1}]}\n",
+       3},
+  });
 }
 
 TEST(Chart, DrawsTheGridInAsciiOrUtf8) {
@@ -291,6 +329,13 @@ TEST(Valid, PrintsTheLatestRunThatCoversTheTime) {
        "",
        "vekfile: 0 of 2 files found (0.0%)\nmissing: 2026120700-2026120712 (2)\n",
        0},
+      {"none qualifies, with status",
+       args(runs, {"-ou", "file", "-pa", "leads=000:24:6,valid=2026120718,status"}),
+       {},
+       {},
+       "",
+       "",
+       1},
       {"valid needs leads",
        args(runs, {"-pa", "valid=2026120718"}),
        {},
