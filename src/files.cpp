@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "trust.h"
 #include "vek/date.h"
 #include "vek/flag.h"
 #include "vek/mess.h"
@@ -399,10 +400,13 @@ void skip_rest_of_line(FILE* f) {
 // directory of "file_path". `path` receives the name tried.
 Stream open_conv_file(char (&path)[FILE_NAME_LEN]) {
   const char* conv_name = RES_get("name_conv");
+  const char* conv_dir = RES_get("file_path");
+  // The default file in the working directory was found there, not named by the user.
+  TRUST_origin origin = !conv_name && (!conv_dir || !*conv_dir) ? TRUST_FOUND : TRUST_NAMED;
   if (!conv_name) conv_name = "name_conv";
   path[0] = '\0';
-  bool have_path = FILE_add_path(RES_get("file_path"), conv_name, path) != nullptr;
-  return Stream(have_path ? FILE_open(path, "r") : nullptr, StreamCloser{});
+  bool have_path = FILE_add_path(conv_dir, conv_name, path) != nullptr;
+  return Stream(have_path ? TRUST_open_read(path, origin) : nullptr, StreamCloser{});
 }
 
 // The next line of the convention file that is not a comment, into `out`. Returns false at
@@ -458,7 +462,8 @@ int FILE_set_name(char* type) {
   char path[FILE_NAME_LEN];
   Stream file = open_conv_file(path);
   if (!file) {
-    MESS_print(MESS_WARN, "FILE_set_name: No file name convention file: %s\n", path);
+    MESS_print(MESS_WARN, "FILE_set_name: No file name convention file: %s\n",
+               TRUST_escape(path).c_str());
     set_conv(type);
     return 0;
   }
