@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "operations.h"
 #include "params.h"
+#include "presence.h"
 #include "record.h"
 #include "remote.h"
 #include "strict.h"
@@ -44,6 +46,7 @@ struct Settings {
   Params params;
   long fhour = VEK_MISSING;
   char* mod_str = nullptr;
+  int exists = -1;                      // whether the file of the line exists, when already known
   std::set<std::string> unread_warned;  // given names already reported as unreadable
   const char* unread = nullptr;         // the unread given name behind the current file, or null
 };
@@ -322,10 +325,12 @@ void dry_remove(const char* file, char* text) {
   copy_string(text, kTextLen, what);
 }
 
-/// One step of the walk: a name, its date, and the unread given name behind it ("" for none).
+/// One step of the walk: a name, its date and lead, and the unread given name behind it ("" for
+/// none).
 struct Step {
   std::string file;
   Date date;
+  int lead;
   std::string unread;
 };
 
@@ -334,19 +339,15 @@ struct Step {
 /// step at a time, exactly as the lines are made.
 class Walk {
  public:
-  explicit Walk(bool probe_ahead) : probe_ahead_(probe_ahead) {}
-  bool next(char* file, Date* date) {
-    if (!probe_ahead_) {
-      if (!FILE_get_next(file)) return false;
-      FILE_reset_time();
-      FILE_get_date(date);
-      return true;
-    }
+  Walk(OpsWalk& walk, bool probe_ahead) : walk_(walk), probe_ahead_(probe_ahead) {}
+  bool next(char* file, Date& date, int& lead) {
+    if (!probe_ahead_) return walk_.next(file, date, lead);
     if (ahead_.empty() && !fill()) return false;
     current_ = std::move(ahead_.front());
     ahead_.pop_front();
     copy_string(file, FILE_NAME_LEN, current_.file.c_str());
-    *date = current_.date;
+    date = current_.date;
+    lead = current_.lead;
     return true;
   }
   /// The unread given name behind the file last handed out, or null.
@@ -360,13 +361,12 @@ class Walk {
     const size_t batch = static_cast<size_t>(REMOTE_conns()) * 8;
     char name[FILE_NAME_LEN];
     while (!ended_ && ahead_.size() < batch) {
-      if (!FILE_get_next(name)) {
+      Step step{"", {}, -1, ""};
+      if (!walk_.next(name, step.date, step.lead)) {
         ended_ = true;
         break;
       }
-      FILE_reset_time();
-      Step step{name, {}, ""};
-      FILE_get_date(&step.date);
+      step.file = name;
       if (const char* unread = FILE_unread_name()) step.unread = unread;
       ahead_.push_back(std::move(step));
     }
@@ -376,10 +376,11 @@ class Walk {
     REMOTE_prefetch(remote);
     return !ahead_.empty();
   }
+  OpsWalk& walk_;
   bool probe_ahead_;
   bool ended_ = false;
   std::deque<Step> ahead_;
-  Step current_;
+  Step current_{"", {}, -1, ""};
 };
 
 /// Whether the line looks at the files themselves (existence, size, time).
@@ -438,7 +439,7 @@ ItemValue produce(Item item, const char* word, const char* file, Date* date, Set
         remove_file(file, text);
       return kText;
     case Item::kExist: {
-      const bool there = FILE_exist(file) != 0;
+      const bool there = (s.exists >= 0 ? s.exists : PRESENCE_exists(file)) != 0;
       copy_string(text, kTextLen, there ? "exist" : "not found");
       return {ValueKind::kBool, 0, there};
     }
@@ -631,10 +632,14 @@ int VEKFILE_run(int argc, char** argv) {
   if (FILE_key_refused() || !keys_fit()) return VEK_STATUS_USAGE;
 
   Settings settings;
-  const int params_refused = PARAM_apply(settings.params);
+  if (PARAM_apply(settings.params) != 0) return VEK_STATUS_USAGE;
+  REMOTE_configure(settings.params.conns, settings.params.timeout);
   const Params& params = settings.params;
-  if (params_refused && params.strict) return VEK_STATUS_USAGE;  // a value was refused
-  REMOTE_configure(params.conns, params.timeout);
+  if (params.has_valid && !params.has_leads) {
+    MESS_print(MESS_WARN, "vekfile: valid= needs leads= (the leads a run has)\n");
+    return VEK_STATUS_USAGE;
+  }
+  OPS_prepare(params);
 
   ValueList output("output");
   char file_word[] = "file";
@@ -649,6 +654,8 @@ int VEKFILE_run(int argc, char** argv) {
   }
 
   apply_keys(settings);
+  // A lead list takes the forecast key's place; "la" looks for the first lead.
+  if (params.has_leads) FILE_set_key('f', params.leads.texts[0].c_str());
 
   if (params.strict) {
     StrictInput input;
@@ -667,7 +674,11 @@ int VEKFILE_run(int argc, char** argv) {
   Date date;
   DATE_init(&date);
   FILE_get_date(&date);
+  const Date start = date;
   if (FILE_first(&date) != 0) return VEK_STATUS_USAGE;  // a span too long to walk
+  OpsWalk walk(params, start);
+  if (params.wait_ms >= 0)
+    if (int status = OPS_wait(params, walk)) return status;
 
   const bool records = params.format != Params::Format::kPlain;
   RecordWriter writer;
@@ -681,47 +692,81 @@ int VEKFILE_run(int argc, char** argv) {
   // Whether each file exists is asked once, and only when something depends on it: a
   // deletion decides for itself, so with "rm" a file that was not there is no failure.
   const bool note_missing = params.status && !has_remove;
-  const bool need_exist = params.exist_only || params.missing_only || note_missing;
+  const bool tallies = OPS_tallies(params);
+  const bool need_exist =
+      params.exist_only || params.missing_only || note_missing || tallies || params.settle_ms >= 0;
 
   static char text[kTextLen];
   const bool show_prefix = !records && MESS_check(MESS_OUT2) != 0;
-  StopBetweenFiles stop(has_remove);
-  Walk walk(REMOTE_is_url(file) && (need_exist || looks_at_files(items)));
-  while (!stop.stopped() && walk.next(file, &date)) {
-    settings.unread = walk.unread();
-    // A name its template could not read is printed as before, but the run did not get what
-    // it was asked for.
-    if (settings.unread) STATUS_note(STATUS_FAILURE);
-    if (need_exist) {
-      const bool exists = FILE_exist(file) != 0;
-      if (!exists && note_missing) STATUS_note(STATUS_MISSING);
-      if (params.exist_only && !exists) continue;
-      if (params.missing_only && exists) continue;
-    }
-
+  // One output line (or record) for a file of the walk.
+  auto print_line = [&](const char* name, Date* line_date, int lead) {
+    if (lead >= 0) settings.fhour = params.leads.hours[static_cast<size_t>(lead)];
     if (records) {
       record_begin(writer);
       for (int i = 0; i < word_count; i++) {
         text[0] = '\0';  // an item that writes nothing has no value in a record
-        const ItemValue value = produce(items[i], words[i], file, &date, settings, text);
+        const ItemValue value = produce(items[i], words[i], name, line_date, settings, text);
+        if (items[i] == Item::kRemove) settings.exists = -1;  // it may be gone now
         record_add(writer, i, text, value);
       }
       print_record_line(record_end(writer));
     } else {
-      if (show_prefix) MESS_print(MESS_OUT2, "%s: ", file);
-      copy_string(text, sizeof text, file);
+      if (show_prefix) MESS_print(MESS_OUT2, "%s: ", name);
+      copy_string(text, sizeof text, name);
       for (int i = 0; i < word_count; i++) {
         if (i > 0) MESS_print(MESS_PRINT, " ");
-        produce(items[i], words[i], file, &date, settings, text);
+        produce(items[i], words[i], name, line_date, settings, text);
+        if (items[i] == Item::kRemove) settings.exists = -1;  // it may be gone now
         MESS_print(MESS_PRINT, "%s", text);
       }
       MESS_print(MESS_PRINT, "\n");
     }
-    // With deletions, each line is out before the next file is deleted: a walk cut short
-    // by a signal or a crash leaves the record of every file it removed.
-    if (has_remove) fflush(nullptr);
-    if (output_failed()) break;  // nobody receives the rest
+  };
+
+  Tally tally;
+  StopBetweenFiles stop(has_remove);
+  if (params.has_valid) {
+    std::vector<OpsItem> found;
+    int pick = OPS_pick_valid(params, walk, found, tallies ? &tally : nullptr);
+    if (pick >= 0) {
+      OpsItem& item = found[static_cast<size_t>(pick)];
+      settings.unread = FILE_unread_name();
+      print_line(item.file.c_str(), &item.date, item.lead);
+    } else if (params.status) {
+      STATUS_note(STATUS_MISSING);
+    }
+  } else {
+    int lead = -1;
+    Walk ahead(walk, REMOTE_is_url(file) && (need_exist || looks_at_files(items)));
+    while (!stop.stopped() && ahead.next(file, date, lead)) {
+      settings.unread = ahead.unread();
+      // A name its template could not read is printed as before, but the run did not get
+      // what it was asked for.
+      if (settings.unread) STATUS_note(STATUS_FAILURE);
+      settings.exists = -1;
+      if (need_exist) {
+        // One stat a file for the record and for "ex" and "exist" alike.
+        const Probe probe = OPS_probe(file);
+        settings.exists = probe.exists;
+        if (tallies) OPS_tally(tally, params, date, lead, file, probe.found);
+        if (!probe.exists && note_missing) STATUS_note(STATUS_MISSING);
+        if (params.exist_only && !probe.exists) continue;
+        if (params.missing_only && probe.exists) continue;
+      }
+      print_line(file, &date, lead);
+      // With deletions, each line is out before the next file is deleted: a walk cut short
+      // by a signal or a crash leaves the record of every file it removed.
+      if (has_remove) fflush(nullptr);
+      if (output_failed()) break;  // nobody receives the rest
+    }
   }
   if (int status = stop.stopped()) return status;
-  return params.status ? STATUS_result() : VEK_STATUS_OK;
+  if (tallies) OPS_finish(params, tally, records && params.format == Params::Format::kJson);
+  if (!params.status) {
+    // Without "status" only the operations' own statuses (need, wait) reach the exit.
+    STATUS_clear(STATUS_MISSING);
+    STATUS_clear(STATUS_FAILURE);
+    STATUS_clear(STATUS_CONFIG);
+  }
+  return STATUS_result();
 }

@@ -447,10 +447,10 @@ TEST_F(RemoteProgram, LinesOfGivenUrlsForEachAnswer) {
            "not removed\n",
            "vekfile: remote files are not removed\n",
            1},
-          {"strict refuses a value out of range",
-           {"-pa", "strict,conns=0", "URL/d/2024030512.grb"},
+          {"a value out of range ends the run",
+           {"-pa", "conns=0", "URL/d/2024030512.grb"},
            "",
-           "vekfile: conns=0: a whole number from 1 to 64 is needed; 8 kept\n",
+           "vekfile: conns=0: a whole number from 1 to 64 is needed\n",
            2},
           {"rm and del: not removed, one warning",
            {"-ou", "file,rm,del", "URL/d/2024030512.grb", "URL/d/2024030510.grb"},
@@ -615,14 +615,13 @@ TEST(RemoteSupport, ParameterWordsRefuseValuesOutOfRange) {
     const char* err;
   };
   const Row rows[] = {
-      {"conns=0", "vekfile: conns=0: a whole number from 1 to 64 is needed; 8 kept\n"},
-      {"conns=65", "vekfile: conns=65: a whole number from 1 to 64 is needed; 8 kept\n"},
-      {"conns=4x", "vekfile: conns=4x: a whole number from 1 to 64 is needed; 8 kept\n"},
+      {"conns=0", "vekfile: conns=0: a whole number from 1 to 64 is needed\n"},
+      {"conns=65", "vekfile: conns=65: a whole number from 1 to 64 is needed\n"},
+      {"conns=4x", "vekfile: conns=4x: a whole number from 1 to 64 is needed\n"},
       {"conns=64", ""},
-      {"timeout=0", "vekfile: timeout=0: seconds above 0 and at most 3600 are needed; 30 kept\n"},
-      {"timeout=-1", "vekfile: timeout=-1: seconds above 0 and at most 3600 are needed; 30 kept\n"},
-      {"timeout=abc",
-       "vekfile: timeout=abc: seconds above 0 and at most 3600 are needed; 30 kept\n"},
+      {"timeout=0", "vekfile: timeout=0: seconds above 0 and at most 3600 are needed\n"},
+      {"timeout=-1", "vekfile: timeout=-1: seconds above 0 and at most 3600 are needed\n"},
+      {"timeout=abc", "vekfile: timeout=abc: seconds above 0 and at most 3600 are needed\n"},
       {"timeout=0.5", ""},
   };
   for (const Row& row : rows) {
@@ -630,8 +629,10 @@ TEST(RemoteSupport, ParameterWordsRefuseValuesOutOfRange) {
     TempDir cwd;
     write_file(cwd.file("name_conv"), "# none\n");
     RunResult r = run_vekfile(cwd, {"-pa", row.word, "-ou", "file", "x"});
-    EXPECT_EQ(r.out, "x\n");
+    const bool refused = row.err[0] != '\0';  // a refused value ends the run with status 2
+    EXPECT_EQ(r.out, refused ? "" : "x\n");
     EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(r.status, refused ? 2 : 0);
   }
 }
 
