@@ -48,6 +48,7 @@ struct RemoteState {
   int conns = REMOTE_CONNS_DEFAULT;
   double timeout = REMOTE_TIMEOUT_DEFAULT;
   std::unordered_map<std::string, Answer> answers;
+  std::unordered_set<std::string> reported;  // names whose answer was reported (and forgotten)
   bool denied_warned = false;
   bool remove_warned = false;
 };
@@ -544,6 +545,7 @@ void probe_names(const std::vector<std::string>& names) {
 void report(const std::string& name, Answer& a) {
   if (a.read) return;
   a.read = true;
+  if (!rs.reported.insert(name).second) return;  // asked again by a wait: said already
   if (a.outcome == Outcome::kDenied && !rs.denied_warned) {
     rs.denied_warned = true;
     MESS_print(MESS_WARN,
@@ -566,6 +568,10 @@ void REMOTE_prefetch(const std::vector<std::string>& names) {
   for (const std::string& name : names)
     if (!rs.answers.count(name) && seen.insert(name).second) wanted.push_back(name);
   probe_names(wanted);
+}
+
+void REMOTE_forget(const std::vector<std::string>& names) {
+  for (const std::string& name : names) rs.answers.erase(name);
 }
 
 bool REMOTE_known(const std::string& name) { return rs.answers.count(name) != 0; }

@@ -40,6 +40,9 @@ int REMOTE_conns();
 /// Probe every name of `names` not known yet, concurrently; the answers are kept for
 /// REMOTE_stat. Nothing is reported here.
 void REMOTE_prefetch(const std::vector<std::string>& names);
+/// Forget the answers for `names`, so the next look asks again (a wait polling for files).
+/// What was reported about them stays reported.
+void REMOTE_forget(const std::vector<std::string>& names);
 /// True when `name` was probed already.
 bool REMOTE_known(const std::string& name);
 /// What is known of `name`, probing it first when needed. The first time an answer is read,

@@ -550,6 +550,36 @@ TEST_F(RemoteProgram, LatestSearchProbesAheadAndAnswersLikeOneAtATime) {
   EXPECT_EQ(server.requests().size(), 48u);
 }
 
+TEST_F(RemoteProgram, LeadWalksReportsAndWaitsWorkOnUrls) {
+  TempDir root;
+  for (const char* lead : {"000", "003", "009"})
+    serve(root, std::string("r/2024030512_f") + lead + ".g", 10);
+  Server server(root.path(), "* latency 50\n");
+  ASSERT_TRUE(server.up());
+  TempDir cwd;
+  write_file(cwd.file("name_conv"), "run %D/%Y%m%d%h_f%f.g - 0\n");
+  auto run = [&](const std::string& params) {
+    return run_vekfile(cwd, {"-if", "run", "-dp", server.url() + "/r", "-cu", "#2024030512", "-pa",
+                             params, "-ou", "file,ex"});
+  };
+  RunResult r = run("leads=000:009:3,report");
+  EXPECT_EQ(r.out, with_url("URL/r/2024030512_f000.g exist\nURL/r/2024030512_f003.g exist\n"
+                            "URL/r/2024030512_f006.g not found\nURL/r/2024030512_f009.g exist\n",
+                            server.url()));
+  EXPECT_NE(r.err.find("3 of 4 files found"), std::string::npos) << r.err;
+  // A file that arrives during the wait is seen by a later poll.
+  std::thread arrive([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    serve(root, "r/2024030512_f006.g", 10);
+  });
+  r = run("leads=000:009:3,wait=10,poll=0.2");
+  arrive.join();
+  EXPECT_EQ(r.out, with_url("URL/r/2024030512_f000.g exist\nURL/r/2024030512_f003.g exist\n"
+                            "URL/r/2024030512_f006.g exist\nURL/r/2024030512_f009.g exist\n",
+                            server.url()));
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST_F(RemoteProgram, ObjectStoreNamesGoToTheirServicesAndPrintAsGiven) {
   TempDir root;
   serve(root, "d/2024030512.grb", 300);        // s3: the key is the path
