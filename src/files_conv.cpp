@@ -1,0 +1,301 @@
+// Name conventions and keys: the convention file ("type template header_template
+// min_size" per line) selected by file type, key settings cut off a type ("sfc:x=eta"), the
+// key values and the preset time of day the templates read, and the joining of directory
+// and file names (the part of the path helpers that warns about names that do not fit).
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "files_state.h"
+#include "owners.h"
+#include "vek/files.h"
+#include "vek/mess.h"
+#include "vek/resrc.h"
+#include "vek/string.h"
+#include "vek/tools.h"
+
+namespace naming {
+
+FilesState state;
+
+void warn_too_long(const char* where, const std::string& name) {
+  MESS_print(MESS_WARN, "%s: name longer than %d characters refused: %s\n", where,
+             static_cast<int>(FILE_NAME_LEN - 1), name.c_str());
+}
+
+void parse_templates() {
+  if (state.tpl.text != state.conv) state.tpl = parse_template(state.conv);
+  if (state.htpl.text != state.hconv) state.htpl = parse_template(state.hconv);
+  state.conv_is_stdio = FILE_is_stdio(state.conv) != 0;
+}
+
+}  // namespace naming
+
+using naming::state;
+using naming::warn_too_long;
+
+// ---- Joining paths
+
+int FILE_add_path_delim(char* path, size_t size) {
+  if (!path || path[0] == '\0') return 0;
+  size_t len = strnlen(path, size);
+  if (len >= size) return -1;
+  if (path[len - 1] == '/') return 0;
+  if (len + 2 > size) {
+    MESS_print(MESS_WARN, "FILE_add_path_delim: no room for '/' after %s\n", path);
+    return -1;
+  }
+  path[len] = '/';
+  path[len + 1] = '\0';
+  return 0;
+}
+
+char* FILE_add_path(const char* path, const char* file, char* filename) {
+  if (!filename) return nullptr;
+  if (!file) file = "";
+  std::string name;
+  if (FILE_is_stdio(file) || FILE_fullpath(file)) {
+    name = file;
+  } else {
+    name = path ? path : "";
+    if (!name.empty() && name.back() != '/') name += '/';
+    name += file;
+  }
+  if (!copy_string(filename, FILE_NAME_LEN, name.c_str())) {
+    // An empty result would read as a standard stream, so refusal is also a null result.
+    filename[0] = '\0';
+    warn_too_long("FILE_add_path", name);
+    return nullptr;
+  }
+  return filename;
+}
+
+int FILE_add_user_path(const char* file, char* filename) {
+  if (!filename) return -1;
+  std::string name;
+  naming::expand_tilde(file, name);
+  if (!copy_string(filename, FILE_NAME_LEN, name.c_str())) {
+    filename[0] = '\0';
+    warn_too_long("FILE_add_user_path", name);
+    return -1;
+  }
+  return 0;
+}
+
+// ---- Name conventions
+
+namespace {
+
+// A type name of the convention file holds at most this many characters.
+constexpr size_t kTypeNameMax = 19;
+// Convention-file lines are read in pieces of this many characters.
+constexpr int kConvLineLen = 160;
+
+// Make `text` the template in force; a template that would not fit is refused and leaves
+// no template, so names are used as given rather than built from a cut template.
+void set_conv(const char* text) {
+  if (!copy_string(state.conv, sizeof state.conv, text)) {
+    state.conv[0] = '\0';
+    warn_too_long("FILE_set_name", text);
+  }
+}
+
+// Store and cut off every ":c=value" key setting of a type ("sfc:x=eta:l=500" leaves sfc).
+void cut_key_settings(char* type) {
+  const std::string text = type;
+  size_t cut = std::string::npos;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != ':' || i + 3 >= text.size() || text[i + 2] != '=') continue;
+    size_t end = text.find(':', i + 3);
+    std::string value = text.substr(i + 3, end == std::string::npos ? end : end - i - 3);
+    if (value.empty()) continue;
+    char key = text[i + 1];
+    if (value.size() > FILE_NAME_LEN - 1) {
+      MESS_print(MESS_WARN, "FILE_set_name: key setting %c longer than %d characters refused\n",
+                 key, static_cast<int>(FILE_NAME_LEN - 1));
+    } else {
+      FILE_set_key(key, value.c_str());
+      MESS_print(MESS_DEBUG_D, "KEY: %c = %s\n", key, value.c_str());
+    }
+    if (cut == std::string::npos) cut = i;
+  }
+  if (cut != std::string::npos) type[cut] = '\0';
+}
+
+// One line of the convention file: "type template header_template min_size".
+struct ConvLine {
+  std::string type;
+  std::string tmpl;
+  std::string htmpl;
+  int min_size = 0;
+};
+
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The next white-space delimited word of `line` from `pos` on (as "%s" reads it).
+std::string next_word(const std::string& line, size_t& pos) {
+  while (pos < line.size() && is_blank(line[pos])) ++pos;
+  size_t start = pos;
+  while (pos < line.size() && !is_blank(line[pos])) ++pos;
+  return line.substr(start, pos - start);
+}
+
+ConvLine read_conv_line(const std::string& line) {
+  ConvLine out;
+  size_t pos = 0;
+  out.type = next_word(line, pos);
+  out.tmpl = next_word(line, pos);
+  out.htmpl = next_word(line, pos);
+  if (out.htmpl == "-") out.htmpl.clear();
+  // The size is read as "%d" reads it: a leading number, 0 when there is none.
+  char* end = nullptr;
+  long size = std::strtol(line.c_str() + pos, &end, 10);
+  if (end != line.c_str() + pos) {
+    if (size > INT_MAX) size = INT_MAX;
+    if (size < INT_MIN) size = INT_MIN;
+    out.min_size = static_cast<int>(size);
+  }
+  return out;
+}
+
+// Skip the rest of a line that did not fit in one piece, leaving its newline for the reader.
+void skip_rest_of_line(FILE* f) {
+  int c;
+  while ((c = getc(f)) != EOF && c != '\n') {
+  }
+  if (c == '\n') ungetc(c, f);
+}
+
+// Read the next line of the convention file into `line`; a line longer than a piece is
+// skipped with a warning (a template cut at 160 characters must not be used). False at
+// the end of the file.
+bool next_conv_line(FILE* file, char (&line)[kConvLineLen + 1], const char* path) {
+  int got;
+  while ((got = fgetnline(file, line, kConvLineLen)) >= 0) {
+    if (got >= kConvLineLen) {
+      int c = getc(file);
+      if (c != EOF) ungetc(c, file);
+      if (c != EOF && c != '\n') {
+        skip_rest_of_line(file);
+        if (line[0] != '#')
+          MESS_print(MESS_WARN, "FILE_set_name: line longer than %d characters skipped in %s\n",
+                     kConvLineLen, path);
+        continue;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+// A type that begins with a convention's type name takes the text after its last '_' as
+// the extension.
+void take_extension(const char* type, const ConvLine& conv) {
+  if (const char* under = std::strrchr(type, '_')) {
+    // An extension that would not fit is not kept: %e then writes nothing.
+    if (!copy_string(state.ext, sizeof state.ext, under + 1)) {
+      state.ext[0] = '\0';
+      MESS_print(MESS_WARN, "FILE_set_name: extension longer than %d characters refused: %s\n",
+                 static_cast<int>(FILE_EXT_LEN - 1), under + 1);
+    }
+  }
+  MESS_print(MESS_DEBUG_A, "File name partial match for: %s-%s ext: %s\n", type, conv.type.c_str(),
+             state.ext);
+}
+
+int select_convention(char* type) {
+  if (!state.keys_cleared) {
+    std::memset(state.keys, 0, sizeof state.keys);
+    state.keys_cleared = true;
+  }
+  state.filename[0] = '\0';
+  if (!type) return 0;
+  if (stricmp(type, "none") == 0) {
+    state.conv[0] = '\0';
+    return 0;
+  }
+  if (type[0] == '@') {
+    set_conv(type + 1);
+    return state.conv[0] != '\0' || type[1] == '\0' ? 1 : 0;
+  }
+  cut_key_settings(type);
+
+  const char* conv_name = RES_get("name_conv");
+  if (!conv_name) conv_name = "name_conv";
+  char path[FILE_NAME_LEN] = "";
+  bool have_path = FILE_add_path(RES_get("file_path"), conv_name, path) != nullptr;
+  Stream file(have_path ? FILE_open(path, "r") : nullptr);
+  if (!file) {
+    MESS_print(MESS_WARN, "FILE_set_name: No file name convention file: %s\n", path);
+    set_conv(type);
+    return 0;
+  }
+  MESS_print(MESS_DEBUG_A, "Opening name convention file: %s\n", path);
+  state.ext[0] = '\0';
+
+  char line[kConvLineLen + 1];
+  while (next_conv_line(file.get(), line, path)) {
+    if (line[0] == '#') continue;
+    state.conv[0] = '\0';
+    state.hconv[0] = '\0';
+    state.min_size = 0;
+    ConvLine conv = read_conv_line(line);
+    // Blank lines, and type names longer than 19 characters, never match any type.
+    if (conv.type.empty() || conv.type.size() > kTypeNameMax) continue;
+    copy_string(state.conv, sizeof state.conv, conv.tmpl.c_str());
+    copy_string(state.hconv, sizeof state.hconv, conv.htmpl.c_str());
+    state.min_size = conv.min_size;
+    if (stricmp(type, conv.type.c_str()) == 0) {
+      MESS_print(MESS_DEBUG_A, "File name match for: %s\n", type);
+      return 1;
+    }
+    if (strnicmp(type, conv.type.c_str(), static_cast<int>(conv.type.size())) == 0) {
+      take_extension(type, conv);
+      return 1;
+    }
+  }
+  set_conv(type);
+  state.hconv[0] = '\0';
+  state.min_size = 0;
+  MESS_print(MESS_DEBUG_A, "No file name conversion for: %s\n", type);
+  return 0;
+}
+
+}  // namespace
+
+int FILE_set_name(char* type) {
+  int found = select_convention(type);
+  naming::parse_templates();
+  return found;
+}
+
+// ---- Keys and the preset time of day
+
+int FILE_set_key(char key, const char* str) {
+  char* value = state.keys[static_cast<unsigned char>(key)];
+  copy_string(value, FILE_KEY_LEN, str ? str : "");  // a longer value keeps its first 29
+  fill_string(value, ' ', '_');
+  return 0;
+}
+
+int FILE_set_time(const Date* datim) {
+  if (datim) state.preset = *datim;
+  return 0;
+}
+
+int FILE_reset_time() {
+  Date& set = state.preset;
+  set.year = set.month = set.day = set.hour = set.min = VEK_MISSING;
+  return 0;
+}
+
+const char* FILE_get_conv() { return state.conv; }
+const char* FILE_get_hconv() { return state.hconv; }
+const char* FILE_get_ext() { return state.ext; }
+int FILE_get_min_size() { return state.min_size; }
+const char* FILE_get_filename() { return state.filename; }
+long FILE_get_late_off() { return state.late_off; }
+const char* FILE_get_key(char key) { return state.keys[static_cast<unsigned char>(key)]; }
+Date FILE_get_time() { return state.preset; }
