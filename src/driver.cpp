@@ -3,6 +3,7 @@
 // existence, size, neighbours, ages...) per file.
 #include "vek/driver.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -260,7 +261,11 @@ int VEKFILE_run(int argc, char** argv) {
   FILE_get_date(&date);
   FILE_first(&date);
 
-  static char text[kTextLen];
+  // One text per item, each starting from the one before: an item that writes nothing
+  // shows the previous value (the file name for the first). The name itself is shown as
+  // it stands, without a copy.
+  std::vector<std::array<char, kTextLen>> texts(items.size());
+  std::vector<const char*> shown(items.size());
   const bool show_prefix = MESS_check(MESS_OUT2) != 0;
   while (FILE_get_next(file)) {
     FILE_reset_time();
@@ -268,13 +273,19 @@ int VEKFILE_run(int argc, char** argv) {
     if (settings.params.exist_only && !FILE_exist(file)) continue;
 
     if (show_prefix) MESS_print(MESS_OUT2, "%s: ", file);
-    copy_string(text, sizeof text, file);
-    for (int i = 0; i < word_count; i++) {
-      if (i > 0) MESS_print(MESS_PRINT, " ");
-      produce(items[i], words[i], file, &date, settings, text);
-      MESS_print(MESS_PRINT, "%s", text);
+    const char* previous = file;
+    for (size_t i = 0; i < items.size(); i++) {
+      if (items[i] == Item::kFile) {
+        shown[i] = file;
+      } else {
+        char* text = texts[i].data();
+        copy_string(text, kTextLen, previous);
+        produce(items[i], words[i], file, &date, settings, text);
+        shown[i] = text;
+      }
+      previous = shown[i];
     }
-    MESS_print(MESS_PRINT, "\n");
+    MESS_print_line(MESS_PRINT, shown.data(), static_cast<int>(shown.size()));
   }
   return 0;
 }

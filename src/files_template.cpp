@@ -49,7 +49,7 @@ constexpr FieldRule kKeyRule = {'\0', FieldKind::kKey, 0, 0, nullptr, nullptr};
 
 bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
-long round_down(long value, long n) { return value / n * n; }
+long round_down(long value, long n) { return n == 1 ? value : value / n * n; }
 
 // Read the decimal number at `i` (moving `i` past it). Returns -1 when there is none.
 long read_count(std::string_view tpl, size_t& i) {
@@ -219,18 +219,20 @@ Template parse_template(std::string_view text) {
 
 // ---- Building
 
-void NameBuffer::put_number(long value, int width, size_t max) {
-  // By hand, two digits at a time: a walk builds one name per step, and dates are pairs.
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
+void NameBuffer::put_number_slow(long value, int width, size_t max) {
+  // A year of four digits is the other common case.
+  if (width == 4 && max >= 4 && value >= 1000 && value < 10000 && len_ + 4 < kSize) {
+    std::memcpy(data_ + len_, kDigitPairs + 2 * (value / 100), 2);
+    std::memcpy(data_ + len_ + 2, kDigitPairs + 2 * (value % 100), 2);
+    len_ += 4;
+    return;
+  }
   char buf[32];
   char* const end = buf + sizeof buf;
   char* p = end;
   unsigned long v = value < 0 ? 0UL - static_cast<unsigned long>(value) : value;
   while (v >= 10) {
-    const char* pair = kPairs + 2 * (v % 100);
+    const char* pair = kDigitPairs + 2 * (v % 100);
     *--p = pair[1];
     *--p = pair[0];
     v /= 100;

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +86,12 @@ struct NameInputs {
   const std::string* path;
 };
 
+/// "00" to "99", two characters each.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 /// The name being built. Names longer than 159 characters are refused, so room for a few
 /// thousand is plenty to show what was refused; beyond that the text is cut and marked.
 /// A plain buffer: a walk builds one name per step and this is its inner loop.
@@ -101,13 +109,21 @@ class NameBuffer {
   }
   void put(std::string_view text) {
     size_t n = std::min(text.size(), kSize - 1 - len_);
-    for (size_t k = 0; k < n; ++k) data_[len_ + k] = text[k];  // mostly a few characters
+    std::memcpy(data_ + len_, text.data(), n);
     len_ += n;
     if (n < text.size()) overflow_ = true;
   }
   /// `value` as "%W.Wld" writes it (at least `width` digits, a '-' before a negative
   /// value), cut to its first `max` characters.
-  void put_number(long value, int width, size_t max = SIZE_MAX);
+  void put_number(long value, int width, size_t max = SIZE_MAX) {
+    // The common case at once: two digits (the pairs of a date), with room to spare.
+    if (width == 2 && value >= 0 && value < 100 && len_ + 2 < kSize) {
+      std::memcpy(data_ + len_, kDigitPairs + 2 * value, 2);
+      len_ += 2;
+      return;
+    }
+    put_number_slow(value, width, max);
+  }
   const char* c_str() {
     data_[len_] = '\0';
     return data_;
@@ -116,6 +132,8 @@ class NameBuffer {
   bool overflow() const { return overflow_; }
 
  private:
+  void put_number_slow(long value, int width, size_t max);
+
   static constexpr size_t kSize = 4096;
   char data_[kSize];
   size_t len_ = 0;

@@ -37,6 +37,11 @@ int MESS_check(M_type level);
 M_type MESS_get_level();
 /// Print a message at `type`. Returns 1 when it reached the screen, else 0.
 int MESS_print(M_type type, const char* mess, ...) __attribute__((format(printf, 2, 3)));
+/// Print `count` texts separated by blanks and ended by a newline at `type`, as
+/// MESS_print(type, "%s", text) for each text, MESS_print(type, " ") between them and
+/// MESS_print(type, "\n") after them would, in one call. Returns 1 when it reached the
+/// screen, else 0.
+int MESS_print_line(M_type type, const char* const* texts, int count);
 /// Pause for the user after paging. Returns 0.
 int MESS_hold(M_type type, const char* mess);
 /// Print the program banner at the "mess" level. Returns 0.
