@@ -85,10 +85,14 @@ Built build(Which which, Date* datim, char* out_file) {
   }
   if (date->year == VEK_MISSING && state.filename[0] != '\0')
     return take_last_name(out_file, false);
-  NameBuffer name;
   const NameInputs in{state.keys, state.ext, &state.preset, have_path ? &path : nullptr};
+  NameBuffer header;
+  // The names of a walk come here; a header name, or one built over the last date itself,
+  // goes by without the memo.
+  const bool walkable = which == Which::kName && datim;
+  NameBuffer& name = walkable ? state.name : header;
   state.late_off = build_name(which == Which::kHeader ? state.htpl : state.tpl, *date,
-                              state.file_date, in, name);
+                              state.file_date, in, name, walkable ? &state.memo : nullptr);
   if (name.size() > FILE_NAME_LEN - 1) {
     out_file[0] = '\0';
     state.filename[0] = '\0';

@@ -45,6 +45,8 @@ struct FilesState {
   long nsecs = 0;
   long def_hours = 0;
   // The day last broken down for the walk: names of the same day need no new breakdown.
+  NameBuffer name;  // the last name built from `tpl`, whose day's part `memo` keeps
+  BuildMemo memo;
   bool day_known = false;
   long day_start = 0;
   Date day = {};

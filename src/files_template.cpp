@@ -183,6 +183,31 @@ void resolve_resumes(Template& out) {
   }
 }
 
+// How many leading tokens read only the year, month and day (of the date and the preset),
+// and which fields they write.
+void note_day_tokens(Template& out) {
+  static uint64_t parses = 0;
+  out.serial = ++parses;
+  size_t k = 0;
+  for (; k < out.tokens.size(); ++k) {
+    const Token& tok = out.tokens[k];
+    if (tok.kind != TokenKind::kField) continue;
+    const FieldKind kind = tok.rule->kind;
+    if (kind == FieldKind::kYear || kind == FieldKind::kYear2) {
+      out.day_writes |= kWritesYear;
+    } else if (kind == FieldKind::kMonth || kind == FieldKind::kMonthName) {
+      out.day_writes |= kWritesMonth;
+    } else if (kind == FieldKind::kDay) {
+      out.day_writes |= kWritesDay;
+    } else if (kind == FieldKind::kJulian) {
+      out.day_writes |= kWritesMonth | kWritesDay | kWritesJday;
+    } else if (kind != FieldKind::kPercent) {
+      break;
+    }
+  }
+  out.day_tokens = k;
+}
+
 }  // namespace
 
 Template parse_template(std::string_view text) {
@@ -214,6 +239,7 @@ Template parse_template(std::string_view text) {
     out.tokens.push_back(tok);
   }
   resolve_resumes(out);
+  note_day_tokens(out);
   return out;
 }
 
@@ -371,13 +397,57 @@ void build_text_field(const Token& tok, const NameInputs& in, NameBuffer& out) {
 
 }  // namespace
 
+namespace {
+
+bool same_day(const BuildMemo& memo, const Template& tpl, const Date& date, const Date& set) {
+  return memo.serial == tpl.serial && memo.year == date.year && memo.month == date.month &&
+         memo.day == date.day && memo.set_year == set.year && memo.set_month == set.month &&
+         memo.set_day == set.day;
+}
+
+// Take the day's part of the name from the memo: its text is still in `out`.
+size_t resume_day(const BuildMemo& memo, const Template& tpl, Date& fields, NameBuffer& out,
+                  long& interval) {
+  out.resize(memo.length);
+  interval = memo.interval;
+  if (tpl.day_writes & kWritesYear) fields.year = memo.fields.year;
+  if (tpl.day_writes & kWritesMonth) fields.month = memo.fields.month;
+  if (tpl.day_writes & kWritesDay) fields.day = memo.fields.day;
+  if (tpl.day_writes & kWritesJday) fields.jday = memo.fields.jday;
+  return tpl.day_tokens;
+}
+
+void keep_day(BuildMemo& memo, const Template& tpl, const Date& date, const Date& set,
+              const Date& fields, const NameBuffer& out, long interval) {
+  memo.serial = out.overflow() ? 0 : tpl.serial;
+  memo.year = date.year;
+  memo.month = date.month;
+  memo.day = date.day;
+  memo.set_year = set.year;
+  memo.set_month = set.month;
+  memo.set_day = set.day;
+  memo.length = out.size();
+  memo.interval = interval;
+  memo.fields = fields;
+}
+
+}  // namespace
+
 long build_name(const Template& tpl, const Date& date, Date& fields, const NameInputs& in,
-                NameBuffer& out) {
-  out.clear();
+                NameBuffer& out, BuildMemo* memo) {
   const Date& set = *in.preset;
   long interval = VEK_MISSING;
+  size_t k = 0;
+  if (memo && same_day(*memo, tpl, date, set)) {
+    k = resume_day(*memo, tpl, fields, out, interval);
+  } else {
+    out.clear();
+    if (memo) memo->serial = 0;
+  }
   const size_t count = tpl.tokens.size();
-  for (size_t k = 0; k < count; ++k) {
+  for (; k < count; ++k) {
+    if (k == tpl.day_tokens && memo && memo->serial == 0)
+      keep_day(*memo, tpl, date, set, fields, out, interval);
     const Token& tok = tpl.tokens[k];
     switch (tok.kind) {
       case TokenKind::kText:
@@ -435,6 +505,8 @@ long build_name(const Template& tpl, const Date& date, Date& fields, const NameI
         break;
     }
   }
+  if (k == tpl.day_tokens && memo && memo->serial == 0)
+    keep_day(*memo, tpl, date, set, fields, out, interval);
   return interval;
 }
 

@@ -4,10 +4,10 @@
 // over the same tokens; the fields themselves are described once, in one table.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,7 +73,11 @@ struct Token {
 struct Template {
   std::string text;
   std::vector<Token> tokens;
+  uint64_t serial = 0;      // tells parses apart, for BuildMemo
+  size_t day_tokens = 0;    // the leading tokens that read no more than the day of the date
+  unsigned day_writes = 0;  // which fields those tokens write (kWrites... bits)
 };
+constexpr unsigned kWritesYear = 1, kWritesMonth = 2, kWritesDay = 4, kWritesJday = 8;
 
 Template parse_template(std::string_view text);
 
@@ -97,8 +101,10 @@ inline constexpr char kDigitPairs[] =
 /// A plain buffer: a walk builds one name per step and this is its inner loop.
 class NameBuffer {
  public:
-  void clear() {
-    len_ = 0;
+  void clear() { resize(0); }
+  /// Keep the first `len` characters.
+  void resize(size_t len) {
+    len_ = len;
     overflow_ = false;
   }
   void put(char c) {
@@ -140,10 +146,24 @@ class NameBuffer {
   bool overflow_ = false;
 };
 
+/// What building a name leaves for the next name of the same day: the names of a walk
+/// share their text up to the first field of the time of day, so that part is built once
+/// a day. It stays valid while the buffer it was made in is used for nothing else.
+struct BuildMemo {
+  uint64_t serial = 0;                           // the template it was made for; 0: none
+  int year = 0, month = 0, day = 0;              // the date ...
+  int set_year = 0, set_month = 0, set_day = 0;  // ... and the preset it was made for
+  size_t length = 0;                             // the text of the day's tokens
+  long interval = 0;                             // the interval after them
+  Date fields = {};                              // the fields they wrote
+};
+
 /// Build the name for `date` into `out`; the fields written go to `fields` (which may be
-/// `date` itself). Returns the interval of the template in seconds, VEK_MISSING for none.
+/// `date` itself, but then without a memo). Returns the interval of the template in
+/// seconds, VEK_MISSING for none. With a memo, the day's part of the last name in `out` is
+/// kept when the day is the same.
 long build_name(const Template& tpl, const Date& date, Date& fields, const NameInputs& in,
-                NameBuffer& out);
+                NameBuffer& out, BuildMemo* memo = nullptr);
 
 /// A given name read against a template.
 struct Decoded {
