@@ -49,11 +49,11 @@ void apply_in_file() {
   for (int i = 0; i < types.count; i++) {
     char* type = types.values[i];
     if (stricmp(type, "vek") == 0)
-      FLAG_set(17, 1);
+      FLAG_set(FLAG_IN_FILE, FLAG_IN_FILE_VEK);
     else if (stricmp(type, "cdf") == 0)
-      FLAG_set(17, 11);
+      FLAG_set(FLAG_IN_FILE, FLAG_IN_FILE_CDF);
     else if (stricmp(type, "cdf2") == 0)
-      FLAG_set(17, 12);
+      FLAG_set(FLAG_IN_FILE, FLAG_IN_FILE_CDF2);
     FILE_set_name(type);
   }
 }
@@ -224,7 +224,7 @@ void produce(Item item, const char* word, const char* file, Date* date, const Se
 }  // namespace
 
 int VEKFILE_run(int argc, char** argv) {
-  MESS_set(0, 0xC0);
+  MESS_set(MESS_SET_FILLED, MESS_WARN);  // print, errors and warnings until set otherwise
   RES_init(argc, argv, kKeys, kPositional);
 
   if (FLAG_help()) {

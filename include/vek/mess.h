@@ -24,6 +24,9 @@ constexpr M_type MESS_DEBUG_A = 0x10000000;  // name-convention tracing
 constexpr M_type MESS_DEBUG_C = 0x40000000;  // file-search and domain-decoding tracing
 constexpr M_type MESS_DEBUG_D = 0x80000000;  // detailed traces: values, keys, queue traffic
 
+/// The MESS_set operation that sets the mask, filled downwards from its highest level.
+constexpr int MESS_SET_FILLED = 0;
+
 /// Change the enabled mask: oper 0/10/20 set (filled downwards), 1/11/21 add, -1/9/19
 /// remove; 0..4 count as explicit settings, 16 and above apply only before any. Returns 0.
 int MESS_set(int oper, M_type level);
