@@ -168,10 +168,21 @@ void skip_rest_of_line(FILE* f) {
   if (c == '\n') ungetc(c, f);
 }
 
-// Read the next line of the convention file into `line`; a line longer than a piece is
-// skipped with a warning (a template cut at 160 characters must not be used). False at
-// the end of the file.
-bool next_conv_line(FILE* file, char (&line)[kConvLineLen + 1], const char* path) {
+// Open the convention file in force: the "name_conv" resource (else "name_conv") in the
+// directory of "file_path". `path` receives the name tried.
+Stream open_conv_file(char (&path)[FILE_NAME_LEN]) {
+  const char* conv_name = RES_get("name_conv");
+  if (!conv_name) conv_name = "name_conv";
+  path[0] = '\0';
+  bool have_path = FILE_add_path(RES_get("file_path"), conv_name, path) != nullptr;
+  return Stream(have_path ? FILE_open(path, "r") : nullptr);
+}
+
+// The next line of the convention file that is not a comment, into `out`. A line longer
+// than a piece is skipped with a warning: a template cut at 160 characters must not be
+// used. Returns false at the end of the file.
+bool next_conv_line(FILE* file, const char* path, ConvLine& out) {
+  char line[kConvLineLen + 1];
   int got;
   while ((got = fgetnline(file, line, kConvLineLen)) >= 0) {
     if (got >= kConvLineLen) {
@@ -185,9 +196,16 @@ bool next_conv_line(FILE* file, char (&line)[kConvLineLen + 1], const char* path
         continue;
       }
     }
+    if (line[0] == '#') continue;
+    out = read_conv_line(line);
     return true;
   }
   return false;
+}
+
+// Blank lines, and type names longer than 19 characters, never match any type.
+bool names_a_type(const ConvLine& conv) {
+  return !conv.type.empty() && conv.type.size() <= kTypeNameMax;
 }
 
 // A type that begins with a convention's type name takes the text after its last '_' as
@@ -222,11 +240,8 @@ int select_convention(char* type) {
   }
   cut_key_settings(type);
 
-  const char* conv_name = RES_get("name_conv");
-  if (!conv_name) conv_name = "name_conv";
-  char path[FILE_NAME_LEN] = "";
-  bool have_path = FILE_add_path(RES_get("file_path"), conv_name, path) != nullptr;
-  Stream file(have_path ? FILE_open(path, "r") : nullptr);
+  char path[FILE_NAME_LEN];
+  Stream file = open_conv_file(path);
   if (!file) {
     MESS_print(MESS_WARN, "FILE_set_name: No file name convention file: %s\n", path);
     set_conv(type);
@@ -235,15 +250,12 @@ int select_convention(char* type) {
   MESS_print(MESS_DEBUG_A, "Opening name convention file: %s\n", path);
   state.ext[0] = '\0';
 
-  char line[kConvLineLen + 1];
-  while (next_conv_line(file.get(), line, path)) {
-    if (line[0] == '#') continue;
+  ConvLine conv;
+  while (next_conv_line(file.get(), path, conv)) {
     state.conv[0] = '\0';
     state.hconv[0] = '\0';
     state.min_size = 0;
-    ConvLine conv = read_conv_line(line);
-    // Blank lines, and type names longer than 19 characters, never match any type.
-    if (conv.type.empty() || conv.type.size() > kTypeNameMax) continue;
+    if (!names_a_type(conv)) continue;
     copy_string(state.conv, sizeof state.conv, conv.tmpl.c_str());
     copy_string(state.hconv, sizeof state.hconv, conv.htmpl.c_str());
     state.min_size = conv.min_size;
@@ -269,6 +281,20 @@ int FILE_set_name(char* type) {
   int found = select_convention(type);
   naming::parse_templates();
   return found;
+}
+
+int FILE_conv_types(void (*visit)(const char* type, void* data), void* data) {
+  char path[FILE_NAME_LEN];
+  Stream file = open_conv_file(path);
+  if (!file) return -1;
+  int count = 0;
+  ConvLine conv;
+  while (next_conv_line(file.get(), path, conv)) {
+    if (!names_a_type(conv)) continue;
+    if (visit) visit(conv.type.c_str(), data);
+    ++count;
+  }
+  return count;
 }
 
 // ---- Keys and the preset time of day
