@@ -23,7 +23,6 @@ constexpr int kSearchLimitDigits = 4;
 constexpr long kSecondsPerDay = 86400;
 
 bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 // A request read, before any time is worked out.
 struct CurrentRequest {
@@ -54,22 +53,6 @@ size_t read_date_digits(const std::string& text, size_t pos, Date& date) {
 }
 
 namespace {
-
-// A decimal number as "%d" reads it (blanks, a sign, digits), kept within the range of an
-// int instead of overflowing. Returns false, leaving `pos`, when there is none.
-bool scan_int(const std::string& text, size_t& pos, long& value) {
-  size_t p = pos;
-  while (p < text.size() && is_blank(text[p])) ++p;
-  long sign = 1;
-  if (p < text.size() && (text[p] == '-' || text[p] == '+')) sign = text[p++] == '-' ? -1 : 1;
-  if (p >= text.size() || !is_digit(text[p])) return false;
-  long v = 0;
-  for (; p < text.size() && is_digit(text[p]); ++p)
-    v = std::min<long>(INT_MAX, v * 10 + (text[p] - '0'));
-  value = sign * v;
-  pos = p;
-  return true;
-}
 
 // A sign: '+' forward, '-' back (consumed); anything else is back and stays.
 int read_sign(const std::string& text, size_t& pos) {

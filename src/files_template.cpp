@@ -22,30 +22,30 @@ constexpr long kSecondsPerDay = 86400;
 
 // clang-format off
 constexpr FieldRule kFields[] = {
-    {'%', FieldKind::kPercent,   0, 0,              nullptr,    nullptr},
-    {'Y', FieldKind::kYear,      4, 0,              "?[0-9]??", nullptr},
-    {'y', FieldKind::kYear2,     2, 0,              "[0-9]?",   nullptr},
-    {'m', FieldKind::kMonth,     2, 0,              "[0-9]?",   nullptr},
-    {'b', FieldKind::kMonthName, 3, 0,              "?[a-z]?",  nullptr},
-    {'d', FieldKind::kDay,       2, kSecondsPerDay, "[0-9]?",   nullptr},
-    {'j', FieldKind::kJulian,    3, kSecondsPerDay, "?[0-9]?",  nullptr},
-    {'h', FieldKind::kHour,      2, 3600,           "[0-9]?",   nullptr},
-    {'n', FieldKind::kMinute,    2, 60,             "[0-9]?",   nullptr},
-    {'e', FieldKind::kExt,       0, 0,              nullptr,    nullptr},
-    {'{', FieldKind::kResource,  0, 0,              nullptr,    nullptr},
-    {'C', FieldKind::kPath,      0, 0,              nullptr,    "con_path"},
-    {'D', FieldKind::kPath,      0, 0,              nullptr,    "data_path"},
-    {'F', FieldKind::kPath,      0, 0,              nullptr,    "file_path"},
-    {'R', FieldKind::kPath,      0, 0,              nullptr,    "raw_path"},
-    {'G', FieldKind::kPath,      0, 0,              nullptr,    "grid_path"},
-    {'I', FieldKind::kPath,      0, 0,              nullptr,    "image_path"},
-    {'W', FieldKind::kPath,      0, 0,              nullptr,    "watch_path"},
-    {'T', FieldKind::kPath,      0, 0,              nullptr,    "text_path"},
-    {'M', FieldKind::kPath,      0, 0,              nullptr,    "model_path"},
-    {'S', FieldKind::kPath,      0, 0,              nullptr,    "sat_path"},
+    {'%', FieldKind::kPercent,   0, nullptr,     0,              nullptr,    nullptr},
+    {'Y', FieldKind::kYear,      4, &Date::year,  0,              "?[0-9]??", nullptr},
+    {'y', FieldKind::kYear2,     2, &Date::year,  0,              "[0-9]?",   nullptr},
+    {'m', FieldKind::kMonth,     2, &Date::month, 0,              "[0-9]?",   nullptr},
+    {'b', FieldKind::kMonthName, 3, &Date::month, 0,              "?[a-z]?",  nullptr},
+    {'d', FieldKind::kDay,       2, &Date::day,   kSecondsPerDay, "[0-9]?",   nullptr},
+    {'j', FieldKind::kJulian,    3, nullptr,     kSecondsPerDay, "?[0-9]?",  nullptr},
+    {'h', FieldKind::kHour,      2, &Date::hour,  3600,           "[0-9]?",   nullptr},
+    {'n', FieldKind::kMinute,    2, &Date::min,   60,             "[0-9]?",   nullptr},
+    {'e', FieldKind::kExt,       0, nullptr,     0,              nullptr,    nullptr},
+    {'{', FieldKind::kResource,  0, nullptr,     0,              nullptr,    nullptr},
+    {'C', FieldKind::kPath,      0, nullptr,     0,              nullptr,    "con_path"},
+    {'D', FieldKind::kPath,      0, nullptr,     0,              nullptr,    "data_path"},
+    {'F', FieldKind::kPath,      0, nullptr,     0,              nullptr,    "file_path"},
+    {'R', FieldKind::kPath,      0, nullptr,     0,              nullptr,    "raw_path"},
+    {'G', FieldKind::kPath,      0, nullptr,     0,              nullptr,    "grid_path"},
+    {'I', FieldKind::kPath,      0, nullptr,     0,              nullptr,    "image_path"},
+    {'W', FieldKind::kPath,      0, nullptr,     0,              nullptr,    "watch_path"},
+    {'T', FieldKind::kPath,      0, nullptr,     0,              nullptr,    "text_path"},
+    {'M', FieldKind::kPath,      0, nullptr,     0,              nullptr,    "model_path"},
+    {'S', FieldKind::kPath,      0, nullptr,     0,              nullptr,    "sat_path"},
 };
 // clang-format on
-constexpr FieldRule kKeyRule = {'\0', FieldKind::kKey, 0, 0, nullptr, nullptr};
+constexpr FieldRule kKeyRule = {'\0', FieldKind::kKey, 0, nullptr, 0, nullptr, nullptr};
 
 bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -126,6 +126,20 @@ const FieldRule& field_rule(char letter) {
   return *index[static_cast<unsigned char>(letter)];
 }
 
+bool scan_int(std::string_view text, size_t& pos, long& value) {
+  size_t p = pos;
+  while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
+  long sign = 1;
+  if (p < text.size() && (text[p] == '-' || text[p] == '+')) sign = text[p++] == '-' ? -1 : 1;
+  if (p >= text.size() || !is_digit(text[p])) return false;
+  long v = 0;
+  for (; p < text.size() && is_digit(text[p]); ++p)
+    v = std::min<long>(INT_MAX, v * 10 + (text[p] - '0'));
+  value = sign * v;
+  pos = p;
+  return true;
+}
+
 // ---- Parsing
 
 namespace {
@@ -152,6 +166,7 @@ void add_field(Template& out, size_t start, size_t& i) {
   if (i >= tpl.size()) {
     tok.kind = TokenKind::kTrailing;
     tok.text = tpl.substr(start);
+    tok.built = tok.text;
     tok.end = tpl.size();
     out.tokens.push_back(tok);
     return;
@@ -236,6 +251,8 @@ Template parse_template(std::string_view text) {
     tok.kind = kind;
     tok.begin = at;
     tok.end = i;
+    // Braces are dropped from built names and listings; a '*' stays in both.
+    if (kind == TokenKind::kStar) tok.text = tok.built = "*";
     out.tokens.push_back(tok);
   }
   resolve_resumes(out);
@@ -449,21 +466,9 @@ long build_name(const Template& tpl, const Date& date, Date& fields, const NameI
     if (k == tpl.day_tokens && memo && memo->serial == 0)
       keep_day(*memo, tpl, date, set, fields, out, interval);
     const Token& tok = tpl.tokens[k];
-    switch (tok.kind) {
-      case TokenKind::kText:
-        out.put(tok.built);
-        continue;
-      case TokenKind::kOpen:
-      case TokenKind::kClose:
-        continue;
-      case TokenKind::kStar:
-        out.put('*');
-        continue;
-      case TokenKind::kTrailing:
-        out.put(tok.text);
-        continue;
-      case TokenKind::kField:
-        break;
+    if (tok.kind != TokenKind::kField) {
+      out.put(tok.built);
+      continue;
     }
     const long n = tok.count > 0 ? tok.count : 1;  // a count of 0 would divide by zero
     const FieldKind kind = tok.rule->kind;
@@ -525,15 +530,10 @@ enum class Reading {
 
 // A number as "%4d" or "%2d" reads it, from the characters of `piece` only.
 bool read_piece_number(std::string_view piece, int& value) {
-  size_t p = 0;
-  while (p < piece.size() && std::isspace(static_cast<unsigned char>(piece[p]))) ++p;
-  long sign = 1;
-  if (p < piece.size() && (piece[p] == '-' || piece[p] == '+')) sign = piece[p++] == '-' ? -1 : 1;
-  if (p >= piece.size() || !is_digit(piece[p])) return false;
+  size_t pos = 0;
   long v = 0;
-  for (; p < piece.size() && is_digit(piece[p]); ++p)
-    v = std::min<long>(INT_MAX, v * 10 + (piece[p] - '0'));
-  value = static_cast<int>(sign * v);
+  if (!scan_int(piece, pos, v)) return false;
+  value = static_cast<int>(v);
   return true;
 }
 
@@ -710,30 +710,12 @@ void Decoder::date_field(const Token& tok) {
   if (read) {
     result_.name += piece;
     n_ += piece.size();
-    switch (kind) {
-      case FieldKind::kYear:
-        fd.year = value;
-        break;
-      case FieldKind::kYear2:
-        fd.year = value < 50 ? 2000 + value : 1900 + value;
-        break;
-      case FieldKind::kMonth:
-      case FieldKind::kMonthName:
-        fd.month = value;
-        break;
-      case FieldKind::kDay:
-        fd.day = value;
-        break;
-      case FieldKind::kHour:
-        fd.hour = value;
-        break;
-      case FieldKind::kMinute:
-        fd.min = value;
-        break;
-      default:  // the day of the year
-        DATE_julian_monday(fd.year, value, &fd.month, &fd.day);
-        break;
-    }
+    if (kind == FieldKind::kJulian)
+      DATE_julian_monday(fd.year, value, &fd.month, &fd.day);
+    else if (kind == FieldKind::kYear2)
+      fd.year = value < 50 ? 2000 + value : 1900 + value;
+    else
+      fd.*tok.rule->member = value;
   } else {
     pass_rest();
   }
@@ -813,19 +795,9 @@ Decoded decode_name(const Template& tpl, const std::string& name, const NameInpu
 std::string listing_pattern(const Template& tpl, const NameInputs& in) {
   std::string out;
   for (const Token& tok : tpl.tokens) {
-    switch (tok.kind) {
-      case TokenKind::kText:
-      case TokenKind::kTrailing:
-        out += tok.text;
-        continue;
-      case TokenKind::kStar:
-        out += '*';
-        continue;
-      case TokenKind::kOpen:
-      case TokenKind::kClose:
-        continue;
-      case TokenKind::kField:
-        break;
+    if (tok.kind != TokenKind::kField) {
+      out += tok.text;
+      continue;
     }
     const FieldRule& rule = *tok.rule;
     if (rule.kind == FieldKind::kPercent) {

@@ -39,10 +39,15 @@ struct FieldRule {
   char letter;
   FieldKind kind;
   uint8_t width;         // digits (letters) a date field writes and reads
+  int Date::*member;     // the date member a date field reads back (the day of the year: none)
   long unit;             // seconds one step of the field spans; 0: the field sets no interval
   const char* glob;      // what a date field matches in a listing
   const char* resource;  // directory resource of a path field
 };
+
+/// A decimal number as "%d" reads it (blanks, a sign, digits) at `pos`, kept within the
+/// range of an int instead of overflowing. Returns false, leaving `pos`, when there is none.
+bool scan_int(std::string_view text, size_t& pos, long& value);
 
 /// The rule of a field letter (the key rule for a letter of no other field).
 const FieldRule& field_rule(char letter);
@@ -62,7 +67,7 @@ struct Token {
   char letter = '\0';               // kField: the letter as written
   long count = -1;                  // kField: the number after '%'; -1 when none
   std::string text;                 // kText, kTrailing: as written; %{name}: the name
-  std::string built;                // kText: as a built name has it (blanks as underscores)
+  std::string built;                // as a built name has it (text with blanks as underscores)
   size_t begin = 0;                 // where the token starts in the template
   size_t end = 0;                   // ... and where the next one starts
   size_t resume = 0;                // %{name}: the first token after the name

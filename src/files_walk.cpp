@@ -106,22 +106,17 @@ void ask(const char* prompt, char (&answer)[kReplyLen]) {
 // "H", "H:M" or ":M" as hours and minutes, in seconds; `negative_minutes` makes "-0:30"
 // negative as a whole.
 long read_span(const char* value, bool negative_minutes) {
-  const std::string text = value;
+  const std::string_view text = value;
+  size_t pos = 0;
   long hours = 0, mins = 0;
-  char* end = nullptr;
-  const char* p = text.c_str();
-  auto number = [&](const char* at, long& out) {
-    long v = std::strtol(at, &end, 10);
-    if (end == at) return false;
-    out = std::clamp(v, static_cast<long>(-INT_MAX), static_cast<long>(INT_MAX));
-    return true;
-  };
-  if (number(p, hours)) {
-    if (*end == ':') number(end + 1, mins);
-  } else if (*p == ':') {
-    number(p + 1, mins);
+  if (naming::scan_int(text, pos, hours)) {
+    if (pos < text.size() && text[pos] == ':') naming::scan_int(text, ++pos, mins);
+  } else if (!text.empty() && text[0] == ':') {
+    pos = 1;
+    naming::scan_int(text, pos, mins);
   }
-  if (negative_minutes && ((hours == 0 && p[0] == '-') || hours < 0)) mins = -mins;
+  if (negative_minutes && ((hours == 0 && !text.empty() && text[0] == '-') || hours < 0))
+    mins = -mins;
   return hours * 3600 + mins * 60;
 }
 

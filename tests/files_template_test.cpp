@@ -121,26 +121,7 @@ TEST_F(Template, TemplatesAreParsedIntoTokens) {
     naming::Template tpl = naming::parse_template(row.tmpl);
     std::string kinds;
     for (const naming::Token& tok : tpl.tokens) {
-      switch (tok.kind) {
-        case TokenKind::kText:
-          kinds += 'T';
-          break;
-        case TokenKind::kOpen:
-          kinds += '{';
-          break;
-        case TokenKind::kClose:
-          kinds += '}';
-          break;
-        case TokenKind::kStar:
-          kinds += '*';
-          break;
-        case TokenKind::kTrailing:
-          kinds += '%';
-          break;
-        case TokenKind::kField:
-          kinds += 'F';
-          break;
-      }
+      kinds += "T{}*%F"[static_cast<int>(tok.kind)];  // in the order of TokenKind
     }
     EXPECT_EQ(kinds, row.kinds);
   }
