@@ -25,10 +25,10 @@ void warn_too_long(const char* where, const std::string& name) {
              static_cast<int>(FILE_NAME_LEN - 1), name.c_str());
 }
 
-void parse_templates() {
+void parse_stale_templates() {
   if (state.tpl.text != state.conv) state.tpl = parse_template(state.conv);
   if (state.htpl.text != state.hconv) state.htpl = parse_template(state.hconv);
-  state.conv_is_stdio = FILE_is_stdio(state.conv) != 0;
+  state.templates_stale = false;
 }
 
 }  // namespace naming
@@ -279,7 +279,8 @@ int select_convention(char* type) {
 
 int FILE_set_name(char* type) {
   int found = select_convention(type);
-  naming::parse_templates();
+  state.conv_is_stdio = FILE_is_stdio(state.conv) != 0;
+  state.templates_stale = true;
   return found;
 }
 

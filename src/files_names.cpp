@@ -86,6 +86,7 @@ Built build(Which which, Date* datim, char* out_file) {
   if (date->year == VEK_MISSING && state.filename[0] != '\0')
     return take_last_name(out_file, false);
   const NameInputs in{state.keys, state.ext, &state.preset, have_path ? &path : nullptr};
+  parse_templates();
   NameBuffer header;
   // The names of a walk come here; a header name, or one built over the last date itself,
   // goes by without the memo.
@@ -170,6 +171,7 @@ bool begins_with(const std::string& text, const char* word) {
 // Match a name against the template, taking its date, interval and extension.
 std::string match_name(const std::string& name) {
   const naming::NameInputs in{state.keys, state.ext, &state.preset, nullptr};
+  naming::parse_templates();
   naming::Decoded got = naming::decode_name(state.tpl, name, in);
   state.file_date = got.date;
   state.late_off = got.interval;

@@ -21,6 +21,7 @@ struct FilesState {
   Template tpl;                       // `conv` parsed
   Template htpl;                      // `hconv` parsed
   bool conv_is_stdio = false;         // the template names a standard stream
+  bool templates_stale = false;       // `conv` or `hconv` changed since they were parsed
   char ext[FILE_EXT_LEN] = "";        // extension inserted by %e
   int min_size = 0;                   // smallest plausible file of the type
   char keys[256][FILE_KEY_LEN] = {};  // key values by key character
@@ -56,8 +57,12 @@ extern FilesState state;
 /// Expand a leading ~ or ~user into `out` (the name as it is for an unknown account).
 void expand_tilde(const char* file, std::string& out);
 
-/// Parse the templates in force again after `conv` or `hconv` changed.
-void parse_templates();
+/// Parse the templates in force when `conv` or `hconv` changed since: templates are parsed
+/// when first used, so a type selected and replaced at start-up costs nothing.
+void parse_stale_templates();
+inline void parse_templates() {
+  if (state.templates_stale) parse_stale_templates();
+}
 
 /// Warn that a name does not fit a 160-byte buffer; such names are refused, never cut.
 void warn_too_long(const char* where, const std::string& name);

@@ -228,6 +228,10 @@ void note_day_tokens(Template& out) {
 Template parse_template(std::string_view text) {
   Template out;
   out.text = text;
+  // A field and the text after it, or a brace or star, each take a token: room for all.
+  out.tokens.reserve(1 + 2 * std::count(text.begin(), text.end(), '%') +
+                     std::count_if(text.begin(), text.end(),
+                                   [](char c) { return c == '{' || c == '}' || c == '*'; }));
   size_t i = 0;
   while (i < out.text.size()) {
     const size_t at = i;

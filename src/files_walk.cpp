@@ -160,6 +160,7 @@ int FILE_get_file_only(const char* prompt, char* outfile) {
 int FILE_list_file() {
   // An empty template lists the current directory, as ls -x does without a pattern.
   const naming::NameInputs in{state.keys, state.ext, &state.preset, nullptr};
+  naming::parse_templates();
   std::string pattern = state.conv[0] ? naming::listing_pattern(state.tpl, in) : "*";
   std::string command = "ls -x " + (state.conv[0] ? pattern : std::string());
   MESS_print(MESS_DEBUG, "SEARCH: %s\n", command.c_str());
