@@ -229,6 +229,7 @@ int select_convention(char* type) {
     state.keys_cleared = true;
   }
   state.filename[0] = '\0';
+  state.match = 0;
   if (!type) return 0;
   if (stricmp(type, "none") == 0) {
     state.conv[0] = '\0';
@@ -261,10 +262,12 @@ int select_convention(char* type) {
     state.min_size = conv.min_size;
     if (stricmp(type, conv.type.c_str()) == 0) {
       MESS_print(MESS_DEBUG_A, "File name match for: %s\n", type);
+      state.match = 1;
       return 1;
     }
     if (strnicmp(type, conv.type.c_str(), static_cast<int>(conv.type.size())) == 0) {
       take_extension(type, conv);
+      state.match = 2;
       return 1;
     }
   }
@@ -322,6 +325,7 @@ const char* FILE_get_conv() { return state.conv; }
 const char* FILE_get_hconv() { return state.hconv; }
 const char* FILE_get_ext() { return state.ext; }
 int FILE_get_min_size() { return state.min_size; }
+int FILE_get_match() { return state.match; }
 const char* FILE_get_filename() { return state.filename; }
 long FILE_get_late_off() { return state.late_off; }
 const char* FILE_get_key(char key) { return state.keys[static_cast<unsigned char>(key)]; }

@@ -24,6 +24,7 @@ struct FilesState {
   bool templates_stale = false;       // `conv` or `hconv` changed since they were parsed
   char ext[FILE_EXT_LEN] = "";        // extension inserted by %e
   int min_size = 0;                   // smallest plausible file of the type
+  int match = 0;                      // how the last type matched: 0 none, 1 whole, 2 partial
   char keys[256][FILE_KEY_LEN] = {};  // key values by key character
   bool keys_cleared = false;          // the first selection clears keys set before it
   Date preset = kPresetStart;         // preset time of day

@@ -9,6 +9,17 @@
 struct Params {
   // The specified words: "exist" prints only files that exist; "tz" sets the time zone.
   bool exist_only = false;
+
+  // Scripting words: "status" gives the exit status of the table in vek/status.h; "strict"
+  // refuses doubtful input before the walk; "json" and "csv" choose the record form of the
+  // output (the later word wins); "missing" prints only files that do not exist; "dry"
+  // makes "rm"/"del" report what they would do without deleting.
+  enum class Format { kPlain, kJson, kCsv };
+  bool status = false;
+  bool strict = false;
+  Format format = Format::kPlain;
+  bool missing_only = false;
+  bool dry = false;
 };
 
 /// One parameter word.
