@@ -2,7 +2,11 @@
 // min_size" per line) selected by file type, key settings cut off a type ("sfc:x=eta"), the
 // key values and the preset time of day the templates read, and the joining of directory
 // and file names (the part of the path helpers that warns about names that do not fit).
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +17,7 @@
 #include "vek/files.h"
 #include "vek/mess.h"
 #include "vek/resrc.h"
+#include "vek/status.h"
 #include "vek/string.h"
 #include "vek/tools.h"
 
@@ -84,6 +89,68 @@ int FILE_add_user_path(const char* file, char* filename) {
   return 0;
 }
 
+// ---- Examining files
+
+namespace {
+
+// The path to name when `name` could not be examined for reason `err`: the first leading
+// part of it that fails the same way, and for a refused permission the directory that
+// refused it (data/sfc for data/sfc/x.dat when data/sfc may not be searched).
+std::string unexaminable_path(const std::string& name, int err) {
+  std::string where = name;
+  for (size_t slash = name.find('/', 1); slash != std::string::npos;
+       slash = name.find('/', slash + 1)) {
+    struct stat sb;
+    if (stat(name.substr(0, slash).c_str(), &sb) != 0 && errno == err) {
+      where = name.substr(0, slash);
+      break;
+    }
+  }
+  if (err == EACCES) {
+    size_t slash = where.find_last_of('/');
+    where = slash == std::string::npos ? "." : slash == 0 ? "/" : where.substr(0, slash);
+  }
+  return where;
+}
+
+// stat that tells apart a name that does not exist from one that cannot be examined
+// (EACCES, ELOOP, EIO...): the latter is a failure of the run and is reported once per
+// reason and path, so a directory that may not be read does not pass for an empty one.
+int stat_name(const std::string& name, struct stat& sb) {
+  if (stat(name.c_str(), &sb) == 0) return 0;
+  const int err = errno;
+  if (err == ENOENT || err == ENOTDIR) return -1;
+  std::pair<int, std::string> seen(err, unexaminable_path(name, err));
+  auto& seen_before = state.unexaminable;
+  if (std::find(seen_before.begin(), seen_before.end(), seen) == seen_before.end()) {
+    MESS_print(MESS_WARN, "vekfile: cannot examine %s: %s\n", seen.second.c_str(), strerror(err));
+    seen_before.push_back(std::move(seen));
+  }
+  STATUS_note(STATUS_FAILURE);
+  errno = err;
+  return -1;
+}
+
+}  // namespace
+
+int FILE_exist(const char* file) {
+  if (FILE_is_stdio(file)) return 1;
+  if (!file) return 0;
+  std::string name;
+  naming::expand_tilde(file, name);
+  struct stat sb;
+  return stat_name(name, sb) == 0 ? 1 : 0;
+}
+
+long FILE_size(const char* file) {
+  if (!file) return -1;
+  std::string name;
+  naming::expand_tilde(file, name);
+  struct stat sb;
+  if (stat_name(name, sb) != 0) return -1;
+  return static_cast<long>(sb.st_size);
+}
+
 // ---- Name conventions
 
 namespace {
@@ -112,9 +179,16 @@ void cut_key_settings(char* type) {
     std::string value = text.substr(i + 3, end == std::string::npos ? end : end - i - 3);
     if (value.empty()) continue;
     char key = text[i + 1];
+    // A cut key would build the name of another file (member 12 cut to member 1), so a
+    // setting that does not fit is refused and the caller told not to go on.
     if (value.size() > FILE_NAME_LEN - 1) {
       MESS_print(MESS_WARN, "FILE_set_name: key setting %c longer than %d characters refused\n",
                  key, static_cast<int>(FILE_NAME_LEN - 1));
+      state.key_refused = true;
+    } else if (value.size() > FILE_KEY_LEN - 1) {
+      MESS_print(MESS_WARN, "vekfile: key %c longer than %d characters refused: %s\n", key,
+                 static_cast<int>(FILE_KEY_LEN - 1), value.c_str());
+      state.key_refused = true;
     } else {
       FILE_set_key(key, value.c_str());
       MESS_print(MESS_DEBUG_D, "KEY: %c = %s\n", key, value.c_str());
@@ -309,6 +383,8 @@ int FILE_set_key(char key, const char* str) {
   fill_string(value, ' ', '_');
   return 0;
 }
+
+int FILE_key_refused() { return state.key_refused ? 1 : 0; }
 
 int FILE_set_time(const Date* datim) {
   if (datim) state.preset = *datim;

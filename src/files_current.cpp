@@ -13,6 +13,8 @@
 #include "vek/date.h"
 #include "vek/files.h"
 #include "vek/mess.h"
+#include "vek/status.h"
+#include "vek/string.h"
 
 namespace naming {
 namespace {
@@ -195,22 +197,48 @@ void apply_preset(long& t, Date& d) {
 // Step from `t` by the interval until a file of the type is found or the tries run out;
 // `filename` holds the last name tried. Returns the time of that name.
 long search_latest(long t, const CurrentRequest& req, char* filename) {
+  bool found = false;
   for (long tries = 0; tries < req.limit; ++tries) {
     Date at;
     DATE_get_gmdate(&t, &at);
     MESS_print(MESS_DEBUG, "LATE:%d %d %d %d %d\n", at.year, at.month, at.day, at.hour, at.min);
-    Built built = build(Which::kName, &at, filename);
+    Built built = build_in_years(at, filename);
     MESS_print(MESS_DEBUG, "LATE: %s\n", filename);
     if (built == Built::kRefused) break;  // a name that cannot be made is no file to look for
-    if (FILE_size(filename) > state.min_size) break;
+    if (FILE_size(filename) > state.min_size) {
+      found = true;
+      break;
+    }
     // A template without an interval steps by the same 100000 seconds as a series does.
     t += req.search_sign * interval_or_default();
   }
   MESS_print(MESS_DEBUG, "LATEST: %s %ld\n", filename, t);
+  if (!found) STATUS_note(STATUS_FAILURE);  // no file within the search: the run failed
   return t;
 }
 
 }  // namespace
+
+bool reads_as_request(const std::string& text) {
+  size_t pos = 0;
+  Date ref = {0, 0, 0, 0, 0, 0, 0, 0};
+  if (!text.empty() && text[0] == '#') pos = read_date_digits(text, 1, ref);
+  read_sign(text, pos);
+  if (pos < text.size() && is_digit(text[pos])) {
+    read_offset(text, pos);
+    read_sign(text, pos);
+  }
+  // The la of a search may be written in any case, as a given word beginning with la may.
+  if (pos < text.size() && (text[pos] == 'l' || text[pos] == 'L')) {
+    ++pos;
+    if (pos < text.size() && (text[pos] == 'a' || text[pos] == 'A')) ++pos;
+    if (pos < text.size() && text[pos] == '#') ++pos;
+    while (pos < text.size() && is_digit(text[pos])) ++pos;
+    read_sign(text, pos);
+  }
+  if (pos < text.size() && is_digit(text[pos])) read_offset(text, pos);
+  return pos == text.size();
+}
 
 void settle_current(const char* request, char* filename) {
   FILE_set_current(request, filename);
@@ -225,6 +253,15 @@ long FILE_set_current(const char* cur, char* filename) {
   if (!filename) return 0;
   const naming::CurrentRequest req = naming::parse_request(cur ? cur : "la");
   state.filename_given = false;
+  state.unread[0] = '\0';  // a name built from a time the request gives
+  if (state.conv[0] == '\0') {
+    // Without a template no name can be made from a time: the "filename" placeholder that
+    // building would give is no file to act on.
+    MESS_print(MESS_WARN, "vekfile: no file for the request \"%s\": type none has no template\n",
+               cur ? cur : "la");
+    filename[0] = '\0';
+    return 0;
+  }
 
   long t = naming::reference_time(req);
   Date date;
@@ -235,8 +272,20 @@ long FILE_set_current(const char* cur, char* filename) {
   t += req.after;
   DATE_get_gmdate(&t, &date);
   MESS_print(MESS_DEBUG, "%d %d %d %d\n", date.year, date.day, date.hour, date.min);
-  naming::build(naming::Which::kName, &date, filename);
+  naming::build_in_years(date, filename);
   // Without an interval the result is rounded to the 100000-second step of a series.
   const long step = naming::interval_or_default();
   return t / step * step;
+}
+
+int FILE_is_request(const char* word) {
+  if (!word) return 0;
+  const std::string text = word;
+  if (!text.empty() && text[0] == '#') return 1;
+  // cu (an empty request) and Current both mean now; other words need the grammar, so that
+  // labels.txt, current.dat or cu_sfc.dat stay file names.
+  if (strnicmp(word, "cu", 2) == 0)
+    return stricmp(word, "current") == 0 || naming::reads_as_request(text.substr(2)) ? 1 : 0;
+  if (strnicmp(word, "la", 2) == 0) return naming::reads_as_request(text) ? 1 : 0;
+  return 0;
 }

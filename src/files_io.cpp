@@ -44,7 +44,11 @@ int make_dirs(std::string& dir, int flag) {
     if (c == '\\') c = '/';
   size_t slash = dir.rfind('/');
   if (slash != std::string::npos && slash >= 1) {
-    if (FILE_exist(dir.substr(0, slash).c_str())) return 1;
+    // The parent is looked at directly: examining it with FILE_exist would report through
+    // the message layer, which opens its own files through FILE_open.
+    const std::string parent = dir.substr(0, slash);
+    struct stat sb;
+    if (FILE_is_stdio(parent.c_str()) || stat(parent.c_str(), &sb) == 0) return 1;
   }
   WordList parts = WordList::split(dir.c_str(), '/');
   std::string made;
@@ -80,32 +84,15 @@ int FILE_is_stdio(const char* file) {
   return stricmp(file, "std") == 0 || stricmp(file, "stdn") == 0 ? 1 : 0;
 }
 
-// The helpers below work on the expanded name in full: nothing is cut, so a long name is
-// examined, removed or opened as it stands.
-int FILE_exist(const char* file) {
-  if (FILE_is_stdio(file)) return 1;
-  if (!file) return 0;
-  std::string name;
-  expand_tilde(file, name);
-  struct stat sb;
-  return stat(name.c_str(), &sb) == 0 ? 1 : 0;
-}
-
+// FILE_exist and FILE_size, which warn about names that cannot be examined, are in
+// files_conv.cpp. The helpers below work on the expanded name in full: nothing is cut, so a long
+// name is examined, removed or opened as it stands.
 int FILE_is_dir(const char* file) {
   if (!file) return 0;
   std::string name;
   expand_tilde(file, name);
   struct stat sb;
   return stat(name.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode) ? 1 : 0;
-}
-
-long FILE_size(const char* file) {
-  if (!file) return -1;
-  std::string name;
-  expand_tilde(file, name);
-  struct stat sb;
-  if (stat(name.c_str(), &sb) != 0) return -1;
-  return static_cast<long>(sb.st_size);
 }
 
 int FILE_delete(const char* file) {

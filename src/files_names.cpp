@@ -68,6 +68,23 @@ void break_down(long t, Date& date) {
 
 }  // namespace
 
+// Names are made for the years 1 to 9999 only: %Y has four digits, so year 20260 would be
+// written as 2026, and a year below 1 as the "0000" of an unknown year. Nothing is made, and
+// a walk ends there.
+Built refuse_outside_years(char* out_file) {
+  MESS_print(MESS_WARN, "vekfile: a date outside the years %d to %d has no name\n", FILE_FIRST_YEAR,
+             FILE_LAST_YEAR);
+  out_file[0] = '\0';
+  state.filename[0] = '\0';
+  return Built::kRefused;
+}
+
+Built build_in_years(Date& date, char* out_file) {
+  // A missing year here is what a time beyond any date breaks down to.
+  return outside_years(date.year) ? refuse_outside_years(out_file)
+                                  : build(Which::kName, &date, out_file);
+}
+
 Built build(Which which, Date* datim, char* out_file) {
   if (state.conv[0] == '\0') return take_last_name(out_file, true);
   if (state.conv_is_stdio) {
@@ -85,6 +102,9 @@ Built build(Which which, Date* datim, char* out_file) {
   }
   if (date->year == VEK_MISSING && state.filename[0] != '\0')
     return take_last_name(out_file, false);
+  // The year the name would stand for; an unknown one keeps its "0000" placeholder.
+  const int year = state.preset.year != VEK_MISSING ? state.preset.year : date->year;
+  if (year != VEK_MISSING && outside_years(year)) return refuse_outside_years(out_file);
   const NameInputs in{state.keys, state.ext, &state.preset, have_path ? &path : nullptr};
   parse_templates();
   NameBuffer header;
@@ -112,7 +132,7 @@ Built build_at(long start, long offset, char* out_file) {
   if (MESS_check(MESS_DEBUG))
     MESS_print(MESS_DEBUG, "%ld %ld = %d %d %d %d\n", start, t, date.year, date.day, date.hour,
                date.min);
-  return build(Which::kName, &date, out_file);
+  return build_in_years(date, out_file);
 }
 
 long interval_or_default() { return state.late_off > 0 ? state.late_off : FILE_NO_INTERVAL_STEP; }
@@ -169,13 +189,15 @@ bool begins_with(const std::string& text, const char* word) {
 }
 
 // Match a name against the template, taking its date, interval and extension.
-std::string match_name(const std::string& name) {
+// `fields_read` counts the date fields that the name really gave.
+std::string match_name(const std::string& name, int& fields_read) {
   const naming::NameInputs in{state.keys, state.ext, &state.preset, nullptr};
   naming::parse_templates();
   naming::Decoded got = naming::decode_name(state.tpl, name, in);
   state.file_date = got.date;
   state.late_off = got.interval;
   copy_string(state.ext, sizeof state.ext, got.ext.c_str());
+  fields_read = got.fields_read;
   return got.name;
 }
 
@@ -187,11 +209,10 @@ int FILE_set_file(const char* file, char* out_file) {
   Date& fd = state.file_date;
   fd.year = fd.month = fd.day = fd.hour = fd.min = VEK_MISSING;
 
+  state.unread[0] = '\0';
   // A current-file request keeps its '#' (a reference time or a search limit such as la#24);
   // on any other name a '#' after the first character starts a date suffix.
-  const bool request =
-      state.conv[0] != '\0' &&
-      (begins_with(name, "#") || begins_with(name, "cu") || begins_with(name, "la"));
+  const bool request = state.conv[0] != '\0' && FILE_is_request(name.c_str());
   size_t hash = request ? std::string::npos : name.find('#', 1);
   if (hash != std::string::npos) {
     naming::read_date_digits(name, hash + 1, state.preset);
@@ -217,7 +238,18 @@ int FILE_set_file(const char* file, char* out_file) {
     naming::settle_current(begins_with(name, "cu") ? name.c_str() + 2 : name.c_str(), out_file);
     return out_file[0] != '\0' ? 0 : -1;
   }
-  if (stricmp(name.c_str(), "none") == 0) return put_name(name, out_file);
-  if (FILE_fullpath(state.conv) && FILE_fullpath(name.c_str())) return put_name(name, out_file);
-  return put_name(match_name(name), out_file);
+  // From here on a template is in force and the date comes from the name: a name that does
+  // not give every date field of the template is remembered, so that no file is deleted on
+  // a date the program only made up.
+  int fields_read = 0;
+  std::string matched = name;
+  if (stricmp(name.c_str(), "none") != 0 &&
+      !(FILE_fullpath(state.conv) && FILE_fullpath(name.c_str())))
+    matched = match_name(name, fields_read);
+  naming::parse_templates();
+  if (fields_read < naming::date_field_count(state.tpl))
+    copy_string(state.unread, sizeof state.unread, name.c_str());
+  return put_name(matched, out_file);
 }
+
+const char* FILE_unread_name() { return state.unread[0] != '\0' ? state.unread : nullptr; }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "files_template.h"
 #include "owners.h"
@@ -26,8 +28,14 @@ struct FilesState {
   int min_size = 0;                   // smallest plausible file of the type
   int match = 0;                      // how the last type matched: 0 none, 1 whole, 2 partial
   char keys[256][FILE_KEY_LEN] = {};  // key values by key character
-  bool keys_cleared = false;          // the first selection clears keys set before it
-  Date preset = kPresetStart;         // preset time of day
+  bool keys_cleared = false;
+  bool key_refused = false;  // a type's key setting did not fit: names would lack the key
+  // The last given name its template could not read; empty when read or taken as it stands.
+  char unread[FILE_NAME_LEN] = "";
+  // Reasons (errno) and paths already reported as not examinable, each reported once.
+  std::vector<std::pair<int, std::string>>
+      unexaminable;            // the first selection clears keys set before it
+  Date preset = kPresetStart;  // preset time of day
   // The last name and its date.
   char filename[FILE_NAME_LEN] = "";  // last name taken from the user or built
   bool filename_given = false;        // `filename` was taken as it stands
@@ -68,6 +76,9 @@ inline void parse_templates() {
 /// Warn that a name does not fit a 160-byte buffer; such names are refused, never cut.
 void warn_too_long(const char* where, const std::string& name);
 
+/// Names are made for the years FILE_FIRST_YEAR to FILE_LAST_YEAR only.
+inline bool outside_years(int year) { return year < FILE_FIRST_YEAR || year > FILE_LAST_YEAR; }
+
 /// Which template a name is built from.
 enum class Which { kName, kHeader };
 
@@ -81,10 +92,17 @@ enum class Built {
 /// Build the name for `datim` (null: the date of the last name) into `out_file`, the
 /// interval and date going to the state as the public calls report them.
 Built build(Which which, Date* datim, char* out_file);
+/// A date outside the years has no name: `out_file` and the last name are left empty.
+Built refuse_outside_years(char* out_file);
+/// build() for a date broken down from seconds, refusing one outside the years.
+Built build_in_years(Date& date, char* out_file);
 /// Build the name `offset` seconds after the time `start` into `out_file`.
 Built build_at(long start, long offset, char* out_file);
 /// The interval in seconds, or FILE_NO_INTERVAL_STEP when the template has none.
 long interval_or_default();
+
+/// Whether `text` (after any "cu") reads wholly as a current-file request.
+bool reads_as_request(const std::string& text);
 
 /// FILE_set_current, then the name found reported as the current filename.
 void settle_current(const char* request, char* filename);

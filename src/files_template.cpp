@@ -552,6 +552,7 @@ class Decoder {
     result_.date = *in.preset;
     result_.interval = VEK_MISSING;
     result_.ext = in.ext;
+    result_.fields_read = 0;
   }
 
   Decoded run() {
@@ -712,6 +713,12 @@ void Decoder::date_field(const Token& tok) {
     read = read_piece_number(piece, value);
   }
   if (read) {
+    // Only a whole field of digits really gives that part of the date (" 3", "-3" or "O3"
+    // do not); a month name gives it when it reads as one.
+    if (kind == FieldKind::kMonthName ||
+        (piece.size() == tok.rule->width &&
+         std::all_of(piece.begin(), piece.end(), [](char c) { return is_digit(c); })))
+      ++result_.fields_read;
     result_.name += piece;
     n_ += piece.size();
     if (kind == FieldKind::kJulian)
@@ -789,6 +796,13 @@ void Decoder::key_field(const Token& tok) {
 }
 
 }  // namespace
+
+int date_field_count(const Template& tpl) {
+  int count = 0;
+  for (const Token& tok : tpl.tokens)
+    if (tok.kind == TokenKind::kField && tok.rule->width > 0) ++count;
+  return count;
+}
 
 Decoded decode_name(const Template& tpl, const std::string& name, const NameInputs& in) {
   return Decoder(tpl, name, in).run();

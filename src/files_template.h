@@ -176,7 +176,11 @@ struct Decoded {
   Date date;         // the date read from it, over the preset
   long interval;     // as build_name gives it
   std::string ext;   // the extension in force afterwards (learned from the name when unset)
+  int fields_read;   // the date fields the name really gave (whole, and all digits)
 };
+
+/// The number of date fields (Y y m d h n j b) of a template.
+int date_field_count(const Template& tpl);
 
 Decoded decode_name(const Template& tpl, const std::string& name, const NameInputs& in);
 

@@ -71,10 +71,12 @@ void print_columns(const std::vector<std::string>& names) {
 // Settle the first file from the user's answer at the prompt.
 void settle_from_answer(const char* answer) {
   if (stricmp(answer, "exit") == 0) VEK_exit(0);
-  if (answer[0] == '#' || strnicmp(answer, "la", 2) == 0) {
-    naming::settle_current(answer, state.filename);
-  } else if (strnicmp(answer, "cu", 2) == 0) {
+  // A word that is no request (labels.txt) is a file name like any other.
+  const bool request = FILE_is_request(answer) != 0;
+  if (request && strnicmp(answer, "cu", 2) == 0) {
     naming::settle_current(answer + 2, state.filename);
+  } else if (request) {
+    naming::settle_current(answer, state.filename);
   } else if (FILE_set_file(answer, state.filename) != 0) {
     state.filename[0] = '\0';
   }
@@ -181,8 +183,9 @@ int FILE_list_file() {
 int FILE_first(Date* datim) {
   state.files = WordList::values("filename");
   state.numfile = state.files.count();
-  if (state.numfile > 0 &&
-      (strnicmp(state.files[0], "la", 2) == 0 || strnicmp(state.files[0], "cu", 2) == 0))
+  // A first name that asks for the current or latest file makes the walk a series around it
+  // ('#' names are not counted here: a #date is a name of the list).
+  if (state.numfile > 0 && state.files[0][0] != '#' && FILE_is_request(state.files[0]))
     state.numfile = 0;
   state.file_ind = 0;
   if (datim) state.first_date = *datim;
@@ -195,6 +198,18 @@ int FILE_first(Date* datim) {
   state.secs =
       state.num_hour < 0 ? (state.num_hour - state.offset + 1) / state.offset * state.offset : 0;
   state.nsecs = state.secs;
+  // A span is refused rather than walked for hours (or clamped) when it holds more names
+  // than any real series; a list of names is not a series.
+  const bool series = state.numfile == 0 || (state.numfile == 1 && state.num_hour != 0);
+  const long names = (state.num_hour < 0 ? -state.secs : state.num_hour) / state.offset + 1;
+  if (series && names > FILE_MAX_SERIES_NAMES) {
+    MESS_print(MESS_WARN, "vekfile: a span of %ld names refused: at most %ld names are walked\n",
+               names, FILE_MAX_SERIES_NAMES);
+    state.numfile = 0;
+    state.num_hour = 0;
+    state.filename[0] = '\0';  // nothing to hand out
+    return -1;
+  }
   return 0;
 }
 
@@ -223,6 +238,9 @@ int FILE_get_next(char* file) {
     return 0;
   }
   if (state.num_hour < 0 ? state.nsecs > 0 : state.nsecs > state.num_hour) return 0;
+  // Without a template and without a name there is nothing to walk over: building would
+  // only give the "filename" placeholder.
+  if (state.conv[0] == '\0' && state.filename[0] == '\0') return 0;
   if (state.num_hour != 0) {
     // The traces are tested for once: this runs for every name of a series.
     const bool trace = MESS_check(MESS_DEBUG) != 0;
