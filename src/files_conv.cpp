@@ -1,7 +1,8 @@
 // Name conventions and keys: the convention file ("type template header_template
 // min_size" per line) selected by file type, key settings cut off a type ("sfc:x=eta"), the
-// key values and the preset time of day the templates read, and the joining of directory
-// and file names (the part of the path helpers that warns about names that do not fit).
+// key values and the preset time of day the templates read; and the path helpers that warn
+// (joining directory and file names, and FILE_exist and FILE_size, which report a name that
+// cannot be examined), kept apart from files_io.cpp, which the message layer relies on.
 #include <sys/stat.h>
 
 #include <algorithm>
