@@ -15,6 +15,7 @@
 
 #include "files_state.h"
 #include "owners.h"
+#include "trust.h"
 #include "vek/files.h"
 #include "vek/mess.h"
 #include "vek/resrc.h"
@@ -247,10 +248,13 @@ void skip_rest_of_line(FILE* f) {
 // directory of "file_path". `path` receives the name tried.
 Stream open_conv_file(char (&path)[FILE_NAME_LEN]) {
   const char* conv_name = RES_get("name_conv");
+  const char* conv_dir = RES_get("file_path");
+  // The default file in the working directory was found there, not named by the user.
+  TRUST_origin origin = !conv_name && (!conv_dir || !*conv_dir) ? TRUST_FOUND : TRUST_NAMED;
   if (!conv_name) conv_name = "name_conv";
   path[0] = '\0';
-  bool have_path = FILE_add_path(RES_get("file_path"), conv_name, path) != nullptr;
-  return Stream(have_path ? FILE_open(path, "r") : nullptr);
+  bool have_path = FILE_add_path(conv_dir, conv_name, path) != nullptr;
+  return Stream(have_path ? TRUST_open_read(path, origin) : nullptr);
 }
 
 // The next line of the convention file that is not a comment, into `out`. A line longer
@@ -319,7 +323,8 @@ int select_convention(char* type) {
   char path[FILE_NAME_LEN];
   Stream file = open_conv_file(path);
   if (!file) {
-    MESS_print(MESS_WARN, "FILE_set_name: No file name convention file: %s\n", path);
+    MESS_print(MESS_WARN, "FILE_set_name: No file name convention file: %s\n",
+               TRUST_escape(path).c_str());
     set_conv(type);
     return 0;
   }

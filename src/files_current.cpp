@@ -24,6 +24,9 @@ constexpr long kSearchDefault = 500;
 constexpr int kSearchLimitDigits = 4;
 constexpr long kSecondsPerDay = 86400;
 
+// How the search judges a name it tries; null: larger than the minimum size.
+int (*found_test)(const char* file) = nullptr;
+
 bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // A request read, before any time is worked out.
@@ -205,7 +208,7 @@ long search_latest(long t, const CurrentRequest& req, char* filename) {
     Built built = build_in_years(at, filename);
     MESS_print(MESS_DEBUG, "LATE: %s\n", filename);
     if (built == Built::kRefused) break;  // a name that cannot be made is no file to look for
-    if (FILE_size(filename) > state.min_size) {
+    if (found_test ? found_test(filename) != 0 : FILE_size(filename) > state.min_size) {
       found = true;
       break;
     }
@@ -248,6 +251,8 @@ void settle_current(const char* request, char* filename) {
 }  // namespace naming
 
 using naming::state;
+
+void FILE_set_found_test(int (*test)(const char* file)) { naming::found_test = test; }
 
 long FILE_set_current(const char* cur, char* filename) {
   if (!filename) return 0;
