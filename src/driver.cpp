@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "lint.h"
 #include "params.h"
 #include "vek/vek.h"
 
@@ -234,12 +235,14 @@ int VEKFILE_run(int argc, char** argv) {
     VEK_exit(0);
   }
 
+  Settings settings;
+  PARAM_apply(settings.params);
+  // The check reads the whole convention file itself, so no type is selected first.
+  if (settings.params.lint) return LINT_run(settings.params.json);
+
   char dat[] = "dat";
   FILE_set_name(dat);
   apply_in_file();
-
-  Settings settings;
-  PARAM_apply(settings.params);
 
   ValueList output("output");
   char file_word[] = "file";

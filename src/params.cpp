@@ -18,11 +18,26 @@ int apply_exist(Params& p, const char*) {
   return 0;
 }
 
+// ---- Checking the name-convention file
+
+int apply_lint(Params& p, const char*) {
+  p.lint = true;
+  return 0;
+}
+
+int apply_json(Params& p, const char*) {
+  p.json = true;
+  return 0;
+}
+
 // clang-format off
 // "tz" is matched by its first two letters and takes its zone from the fourth character on
 // (the third is the separator), so it is handled before the table is searched.
 constexpr ParamWord kWords[] = {
     {"exist", false, false, "print only the files that exist", apply_exist},
+    // Checking the name-convention file.
+    {"lint", false, false, "check the name-convention file instead of walking", apply_lint},
+    {"json", false, false, "write each finding as a JSON object", apply_json},
     {nullptr, false, false, nullptr, nullptr},
 };
 // clang-format on

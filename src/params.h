@@ -9,14 +9,19 @@
 struct Params {
   // The specified words: "exist" prints only files that exist; "tz" sets the time zone.
   bool exist_only = false;
+
+  // Checking the name-convention file: "lint" runs the checks instead of the walk, "json"
+  // writes each finding as a JSON object.
+  bool lint = false;
+  bool json = false;
 };
 
 /// One parameter word.
 struct ParamWord {
-  const char* name;   ///< the word, lower case
-  bool has_value;     ///< written NAME=VALUE
-  bool hidden;        ///< for programs (completion), not listed in the help
-  const char* help;   ///< one line for the manual and listings
+  const char* name;  ///< the word, lower case
+  bool has_value;    ///< written NAME=VALUE
+  bool hidden;       ///< for programs (completion), not listed in the help
+  const char* help;  ///< one line for the manual and listings
   /// Apply the word; `value` is the text after '=' ("" when none). Returns 0, or -1 after
   /// printing why the word cannot be used.
   int (*apply)(Params& params, const char* value);
