@@ -18,10 +18,10 @@ struct Params {
 
 /// One parameter word.
 struct ParamWord {
-  const char* name;  ///< the word, lower case
-  bool has_value;    ///< written NAME=VALUE
-  bool hidden;       ///< for programs (completion), not listed in the help
-  const char* help;  ///< one line for the manual and listings
+  const char* name;   ///< the word, lower case
+  bool has_value;     ///< written NAME=VALUE
+  bool hidden;        ///< for programs (completion), not listed in the help
+  const char* help;   ///< one line for the manual and listings
   /// Apply the word; `value` is the text after '=' ("" when none). Returns 0, or -1 after
   /// printing why the word cannot be used.
   int (*apply)(Params& params, const char* value);
