@@ -36,13 +36,20 @@ constexpr const char* kPathResources[] = {"con_path",   "data_path",  "file_path
                                           "grid_path",  "image_path", "watch_path", "text_path",
                                           "model_path", "sat_path"};
 
-// The sample dates: every day 1, 28, 29, 30 and 31 of every month that has it, in each year
-// of the list the template's year field can hold; the times 00:00, 12:00, 23:00, 00:59,
-// 12:59 and 23:59 are taken in turn.
-constexpr int kFourDigitYears[] = {1950, 1999, 2000, 2049, 2050, 2099, 2100};
-constexpr int kTwoDigitYears[] = {1950, 1999, 2000, 2049};
-constexpr int kNoYear[] = {2001};  // a common year: without a year the date is not read
+// The sample dates. In one year, every day 1, 28, 29, 30 and 31 of every month that has it;
+// in each other year the template's year field can hold, the days where the length of the
+// year shows (1 January, 28 and 29 February, 1 March, 31 December). The times 00:00, 12:00,
+// 23:00, 00:59, 12:59 and 23:59 are taken in turn.
+constexpr int kGridYear = 2000;    // a leap year, with 29 February
+constexpr int kNoYearGrid = 2001;  // without a year the date is not read: a common year
+constexpr int kFourDigitYears[] = {1950, 1999, 2049, 2050, 2099, 2100};
+constexpr int kTwoDigitYears[] = {1950, 1999, 2049};
 constexpr int kDays[] = {1, 28, 29, 30, 31};
+struct MonthDay {
+  int month;
+  int day;
+};
+constexpr MonthDay kYearEdges[] = {{1, 1}, {2, 28}, {2, 29}, {3, 1}, {12, 31}};
 constexpr int kHours[] = {0, 12, 23};
 constexpr int kMinutes[] = {0, 59};
 
@@ -176,25 +183,27 @@ int days_in_month(int year, int month) {
   return month == 2 && DATE_is_leap(year) ? 29 : kLength[month - 1];
 }
 
-template <size_t N>
-std::vector<Date> make_dates(const int (&years)[N]) {
+std::vector<Date> make_dates(int grid_year, const std::vector<int>& years) {
   std::vector<Date> dates;
-  size_t i = 0;
+  auto add = [&](int year, int month, int day) {
+    if (day > days_in_month(year, month)) return;
+    const size_t i = dates.size();
+    dates.push_back(
+        {year, month, day, VEK_MISSING, VEK_MISSING, kHours[i % 3], kMinutes[i / 3 % 2], 0});
+  };
+  for (int month = 1; month <= 12; ++month)
+    for (int day : kDays) add(grid_year, month, day);
   for (int year : years)
-    for (int month = 1; month <= 12; ++month)
-      for (int day : kDays) {
-        if (day > days_in_month(year, month)) continue;
-        dates.push_back(
-            {year, month, day, VEK_MISSING, VEK_MISSING, kHours[i % 3], kMinutes[i / 3 % 2], 0});
-        ++i;
-      }
+    for (const MonthDay& edge : kYearEdges) add(year, edge.month, edge.day);
   return dates;
 }
 
 const std::vector<Date>& sample_dates(YearKind kind) {
-  static const std::vector<Date> four = make_dates(kFourDigitYears);
-  static const std::vector<Date> two = make_dates(kTwoDigitYears);
-  static const std::vector<Date> none = make_dates(kNoYear);
+  static const std::vector<Date> four = make_dates(
+      kGridYear, std::vector<int>(std::begin(kFourDigitYears), std::end(kFourDigitYears)));
+  static const std::vector<Date> two =
+      make_dates(kGridYear, std::vector<int>(std::begin(kTwoDigitYears), std::end(kTwoDigitYears)));
+  static const std::vector<Date> none = make_dates(kNoYearGrid, {});
   return kind == YearKind::kFour ? four : kind == YearKind::kTwo ? two : none;
 }
 

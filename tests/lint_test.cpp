@@ -139,7 +139,7 @@ TEST_F(Lint, FindsOneFaultOfEachKindOnItsLine) {
             "name stands for another date than its data file; use the same date fields in both");
   EXPECT_EQ(message(15),
             "minimum size 64k is not a number and is read as 64; write the size in bytes");
-  EXPECT_NE(message(7).find("the name la19500101.dat of 1950-01-01 is taken as a current-file "
+  EXPECT_NE(message(7).find("the name la20000101.dat of 2000-01-01 is taken as a current-file "
                             "request"),
             std::string::npos);
   EXPECT_NE(message(11).find("fields %e and %Y have no separator"), std::string::npos);
@@ -156,19 +156,19 @@ TEST_F(Lint, ReportsTheFirstDateThatDoesNotReadBack) {
        "does not read back: the name 0602000.dat of 2000-02-29 is read as 2000-03-01; check "
        "the order and the widths of its fields"},
       {"a key wider than a key value", "w %40x_%Y.dat",
-       "does not read back: the name qqqqqqqqqqqqqqqqqqqqqqqqqqqqq_1950.dat of 1950-\?\?-\?\? is "
+       "does not read back: the name qqqqqqqqqqqqqqqqqqqqqqqqqqqqq_2000.dat of 2000-\?\?-\?\? is "
        "read as no date; a key holds at most 29 characters, so %40x is never filled to its "
        "width"},
       {"braced text is not looked for in a name", "br {obs_}%Y%m%d.dat",
-       "does not read back: the name obs_19500101.dat of 1950-01-01 is read as no date; text "
+       "does not read back: the name obs_20000101.dat of 2000-01-01 is read as no date; text "
        "between braces is written into a name but not looked for when one is read, so the "
        "fields after it are read from the wrong place; leave the braces out"},
       {"a written '%' is not stepped over", "pc %Y%m%d%%%h.dat",
-       "does not read back: the name 19500101%00.dat of 1950-01-01 00:?? is read as "
-       "1950-01-01; a '%%' is written into a name but not stepped over when one is read, so "
+       "does not read back: the name 20000101%00.dat of 2000-01-01 00:?? is read as "
+       "2000-01-01; a '%%' is written into a name but not stepped over when one is read, so "
        "the fields after it are read from the wrong place; put it after the last field"},
       {"a written directory before the first field", "rel files/%Y%m%d%h.dat",
-       "does not read back: the name files/1950010100.dat of 1950-01-01 00:?? is read as no "
+       "does not read back: the name files/2000010100.dat of 2000-01-01 00:?? is read as no "
        "date; a name with a '/' is matched from its first field on, so a template that begins "
        "with text is not read; begin it with a directory field such as %D"},
   };
