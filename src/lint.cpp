@@ -376,6 +376,15 @@ struct Checker {
   }
 
   void unreachable() {
+    // These types are handled before the convention file is opened.
+    if (stricmp(type.c_str(), "none") == 0 || type[0] == '@') {
+      add(LintKind::kUnreachable, false,
+          "type " + type + " is never looked up: " +
+              (type[0] == '@' ? "a type that begins with '@' is itself a template"
+                              : "the type none selects no convention") +
+              "; rename it");
+      return;
+    }
     for (const auto& [earlier, at] : types) {
       if (stricmp(type.c_str(), earlier.c_str()) == 0) {
         add(LintKind::kUnreachable, false,
@@ -434,19 +443,15 @@ struct Checker {
     if (text.size() > kLineMax) {
       if (text[0] != '#')
         add(LintKind::kSkipped, false,
-            "line of " + std::to_string(text.size()) +
-                " characters is skipped: lines hold at "
-                "most " +
-                std::to_string(kLineMax) + "; shorten it");
+            "line of " + std::to_string(text.size()) + " characters is skipped: lines hold " +
+                std::to_string(kLineMax) + " at most; shorten it");
       return;
     }
     if (text.empty() || text[0] == '#' || type.empty()) return;
     if (type.size() > kTypeNameMax) {
       add(LintKind::kSkipped, false,
-          "type name of " + std::to_string(type.size()) +
-              " characters never matches: type "
-              "names hold at most " +
-              std::to_string(kTypeNameMax) + "; shorten it");
+          "type name of " + std::to_string(type.size()) + " characters never matches: names " +
+              "hold " + std::to_string(kTypeNameMax) + " at most; shorten it");
       return;
     }
     unreachable();

@@ -214,6 +214,20 @@ TEST_F(Lint, FindsNothingInTheExampleConventionFile) {
   for (const LintFinding& f : findings) ADD_FAILURE() << f.line << ": " << f.message;
 }
 
+TEST_F(Lint, FindsTypesThatAreNeverLookedUp) {
+  // "none" and "@template" are taken as they stand before the file is read; the line of
+  // none is still read for other types, and matches nonet first.
+  std::vector<LintFinding> findings = check(
+      "None %D/%Y%m%d.dat\n"
+      "@sfc %D/%Y%m%d.dat\n"
+      "nonet %D/%Y%m%d.dat\n"
+      "sfc %D/%Y%m%d.dat\n");
+  std::vector<std::string> got;
+  for (const LintFinding& f : findings) got.push_back(describe(f.line, f.type, f.kind, f.note));
+  EXPECT_EQ(got, (std::vector<std::string>{"1 None unreachable error", "2 @sfc unreachable error",
+                                           "3 nonet unreachable error"}));
+}
+
 TEST_F(Lint, ComparesOnlyWithLinesTheReaderUses) {
   // A skipped line never matches, so it hides nothing; a comment is no type.
   std::vector<LintFinding> findings = check(
