@@ -111,26 +111,28 @@ enum class Item {
 };
 // clang-format on
 
-/// Which keyword a word of the "output" list selects: whole words ignoring case, "seq" and
-/// "del" by their first three letters, "ex" by its first two; any other word is a label
-/// template. Decided once, before the walk, rather than for every file.
+/// The output keywords, tested in this order: whole words ignoring case, "seq" and "del" by
+/// their first three letters, "ex" by its first two.
+struct OutputRow {
+  const char* name;
+  int prefix;  // 0: the whole word
+  Item item;
+};
+constexpr OutputRow kOutputRows[] = {
+    {"file", 0, Item::kFile},   {"hdrfile", 0, Item::kHdrFile}, {"date", 0, Item::kDate},
+    {"valid", 0, Item::kValid}, {"year", 0, Item::kYear},       {"mon", 0, Item::kMon},
+    {"month", 0, Item::kMonth}, {"day", 0, Item::kDay},         {"hour", 0, Item::kHour},
+    {"seq", 3, Item::kSeq},     {"rm", 0, Item::kRemove},       {"del", 3, Item::kRemove},
+    {"ex", 2, Item::kExist},    {"size", 0, Item::kSize},       {"prev", 0, Item::kPrev},
+    {"next", 0, Item::kNext},   {"label", 0, Item::kLabel},     {"time", 0, Item::kTime},
+    {"diff", 0, Item::kDiff},   {"sdiff", 0, Item::kSdiff},     {"mdiff", 0, Item::kMdiff},
+    {"hdiff", 0, Item::kHdiff}, {"ddiff", 0, Item::kDdiff},
+};
+
+/// Which keyword a word of the "output" list selects; any other word is a label template.
+/// Decided once, before the walk, rather than for every file.
 Item classify(const char* word) {
-  struct Row {
-    const char* name;
-    int prefix;  // 0: the whole word
-    Item item;
-  };
-  static constexpr Row kRows[] = {
-      {"file", 0, Item::kFile},   {"hdrfile", 0, Item::kHdrFile}, {"date", 0, Item::kDate},
-      {"valid", 0, Item::kValid}, {"year", 0, Item::kYear},       {"mon", 0, Item::kMon},
-      {"month", 0, Item::kMonth}, {"day", 0, Item::kDay},         {"hour", 0, Item::kHour},
-      {"seq", 3, Item::kSeq},     {"rm", 0, Item::kRemove},       {"del", 3, Item::kRemove},
-      {"ex", 2, Item::kExist},    {"size", 0, Item::kSize},       {"prev", 0, Item::kPrev},
-      {"next", 0, Item::kNext},   {"label", 0, Item::kLabel},     {"time", 0, Item::kTime},
-      {"diff", 0, Item::kDiff},   {"sdiff", 0, Item::kSdiff},     {"mdiff", 0, Item::kMdiff},
-      {"hdiff", 0, Item::kHdiff}, {"ddiff", 0, Item::kDdiff},
-  };
-  for (const Row& row : kRows) {
+  for (const OutputRow& row : kOutputRows) {
     bool match =
         row.prefix ? strnicmp(word, row.name, row.prefix) == 0 : stricmp(word, row.name) == 0;
     if (match) return row.item;
@@ -223,6 +225,13 @@ void produce(Item item, const char* word, const char* file, Date* date, const Se
 
 }  // namespace
 
+const res_type* VEKFILE_keys() { return kKeys; }
+
+const char* VEKFILE_output_word(int index) {
+  constexpr int count = static_cast<int>(sizeof kOutputRows / sizeof kOutputRows[0]);
+  return index >= 0 && index < count ? kOutputRows[index].name : nullptr;
+}
+
 int VEKFILE_run(int argc, char** argv) {
   MESS_set(0, 0xC0);
   RES_init(argc, argv, kKeys, kPositional);
@@ -234,6 +243,10 @@ int VEKFILE_run(int argc, char** argv) {
     RES_help_print(prog, kKeys, kPositional);
     VEK_exit(0);
   }
+
+  // Questions about the program itself (its version, the words the shell completes) are
+  // answered before any file is looked at, and end the run.
+  if (int status = 0; PARAM_answer(&status)) return status;
 
   Settings settings;
   PARAM_apply(settings.params);

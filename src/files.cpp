@@ -339,6 +339,46 @@ void skip_rest_of_line(FILE* f) {
   if (c == '\n') ungetc(c, f);
 }
 
+// Open the convention file in force: the "name_conv" resource (else "name_conv") in the
+// directory of "file_path". `path` receives the name tried.
+Stream open_conv_file(char (&path)[FILE_NAME_LEN]) {
+  const char* conv_name = RES_get("name_conv");
+  if (!conv_name) conv_name = "name_conv";
+  path[0] = '\0';
+  bool have_path = FILE_add_path(RES_get("file_path"), conv_name, path) != nullptr;
+  return Stream(have_path ? FILE_open(path, "r") : nullptr, StreamCloser{});
+}
+
+// The next line of the convention file that is not a comment, into `out`. Returns false at
+// the end of the file.
+bool next_conv_line(FILE* file, const char* path, ConvLine& out) {
+  char line[kConvLineLen + 1];
+  int got;
+  while ((got = fgetnline(file, line, kConvLineLen)) >= 0) {
+    if (got >= kConvLineLen) {
+      int c = getc(file);
+      if (c != EOF) ungetc(c, file);
+      if (c != EOF && c != '\n') {
+        // A longer line never matches: a template cut at 160 characters must not be used.
+        skip_rest_of_line(file);
+        if (line[0] != '#')
+          MESS_print(MESS_WARN, "FILE_set_name: line longer than %d characters skipped in %s\n",
+                     kConvLineLen, path);
+        continue;
+      }
+    }
+    if (line[0] == '#') continue;
+    out = read_conv_line(line);
+    return true;
+  }
+  return false;
+}
+
+// Blank lines, and type names longer than 19 characters, never match any type.
+bool names_a_type(const ConvLine& conv) {
+  return !conv.type.empty() && conv.type.size() <= kTypeNameMax;
+}
+
 }  // namespace
 
 int FILE_set_name(char* type) {
@@ -358,11 +398,8 @@ int FILE_set_name(char* type) {
   }
   cut_key_settings(type);
 
-  const char* conv_name = RES_get("name_conv");
-  if (!conv_name) conv_name = "name_conv";
-  char path[FILE_NAME_LEN] = "";
-  bool have_path = FILE_add_path(RES_get("file_path"), conv_name, path) != nullptr;
-  Stream file(have_path ? FILE_open(path, "r") : nullptr, StreamCloser{});
+  char path[FILE_NAME_LEN];
+  Stream file = open_conv_file(path);
   if (!file) {
     MESS_print(MESS_WARN, "FILE_set_name: No file name convention file: %s\n", path);
     set_conv(type);
@@ -371,28 +408,12 @@ int FILE_set_name(char* type) {
   MESS_print(MESS_DEBUG_A, "Opening name convention file: %s\n", path);
   st.ext[0] = '\0';
 
-  char line[kConvLineLen + 1];
-  int got;
-  while ((got = fgetnline(file.get(), line, kConvLineLen)) >= 0) {
-    if (got >= kConvLineLen) {
-      int c = getc(file.get());
-      if (c != EOF) ungetc(c, file.get());
-      if (c != EOF && c != '\n') {
-        // A longer line never matches: a template cut at 160 characters must not be used.
-        skip_rest_of_line(file.get());
-        if (line[0] != '#')
-          MESS_print(MESS_WARN, "FILE_set_name: line longer than %d characters skipped in %s\n",
-                     kConvLineLen, path);
-        continue;
-      }
-    }
-    if (line[0] == '#') continue;
+  ConvLine conv;
+  while (next_conv_line(file.get(), path, conv)) {
     st.conv[0] = '\0';
     st.hconv[0] = '\0';
     st.min_size = 0;
-    ConvLine conv = read_conv_line(line);
-    // Blank lines, and type names longer than 19 characters, never match any type.
-    if (conv.type.empty() || conv.type.size() > kTypeNameMax) continue;
+    if (!names_a_type(conv)) continue;
     copy_string(st.conv, sizeof st.conv, conv.tmpl.c_str());
     copy_string(st.hconv, sizeof st.hconv, conv.htmpl.c_str());
     st.min_size = conv.min_size;
@@ -419,6 +440,20 @@ int FILE_set_name(char* type) {
   st.min_size = 0;
   MESS_print(MESS_DEBUG_A, "No file name conversion for: %s\n", type);
   return 0;
+}
+
+int FILE_conv_types(void (*visit)(const char* type, void* data), void* data) {
+  char path[FILE_NAME_LEN];
+  Stream file = open_conv_file(path);
+  if (!file) return -1;
+  int count = 0;
+  ConvLine conv;
+  while (next_conv_line(file.get(), path, conv)) {
+    if (!names_a_type(conv)) continue;
+    if (visit) visit(conv.type.c_str(), data);
+    ++count;
+  }
+  return count;
 }
 
 int FILE_set_key(char key, const char* str) {

@@ -250,6 +250,11 @@ int MESS_check(M_type level) { return (level & state.mess_level) ? 1 : 0; }
 
 M_type MESS_get_level() { return state.mess_level; }
 
+const char* MESS_level_word(int index) {
+  constexpr int count = static_cast<int>(sizeof kLevelWords / sizeof kLevelWords[0]);
+  return index >= 0 && index < count ? kLevelWords[index].word : nullptr;
+}
+
 namespace {
 
 // Write one formatted message. The commonest messages, a plain text and a lone "%s" (every

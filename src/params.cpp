@@ -2,11 +2,16 @@
 // completion and strict checking all see the same list.
 #include "params.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "complete.h"
 #include "vek/date.h"
+#include "vek/mess.h"
 #include "vek/resrc.h"
+#include "vek/status.h"
 #include "vek/string.h"
+#include "vek/system.h"
 #include "vek/tools.h"
 
 namespace {
@@ -16,6 +21,26 @@ namespace {
 int apply_exist(Params& p, const char*) {
   p.exist_only = true;
   return 0;
+}
+
+// ---- Words that answer about the program itself: its version, and the lists the shell
+// completion reads. PARAM_answer carries them out before any file is looked at.
+
+int answer_version(Params&, const char*) {
+  // Standard output directly: scripts read this line whatever the message settings are.
+  std::printf("vekfile %s\n", VEK_version());
+  std::fflush(stdout);
+  return 0;
+}
+
+int answer_complete(Params&, const char* list) {
+  if (COMPLETE_print(list) == 0) return 0;
+  MESS_print(MESS_WARN, "vekfile: complete: no word list named %s\n", list);
+  return -1;
+}
+
+bool is_answer(const ParamWord& w) {
+  return w.apply == answer_version || w.apply == answer_complete;
 }
 
 // ---- Checking the name-convention file
@@ -35,6 +60,10 @@ int apply_json(Params& p, const char*) {
 // (the third is the separator), so it is handled before the table is searched.
 constexpr ParamWord kWords[] = {
     {"exist", false, false, "print only the files that exist", apply_exist},
+    // Answers about the program.
+    {"version", false, false, "print \"vekfile VERSION\" and stop", answer_version},
+    {"complete", true, true, "print the words the shell completes for a list, one a line",
+     answer_complete},
     // Checking the name-convention file.
     {"lint", false, false, "check the name-convention file instead of walking", apply_lint},
     {"json", false, false, "write each finding as a JSON object", apply_json},
@@ -61,6 +90,23 @@ const ParamWord* PARAM_find(const char* word) {
   return nullptr;
 }
 
+int PARAM_answer(int* status) {
+  int count = 0;
+  char** values = nullptr;
+  RES_getvals("parameter", &count, &values);
+  int answered = 0;
+  for (int i = 0; i < count; i++) {
+    const ParamWord* w = PARAM_find(values[i]);
+    if (!w || !is_answer(*w)) continue;
+    const char* eq = strchr(values[i], '=');
+    Params unused;
+    if (w->apply(unused, eq ? eq + 1 : "") != 0 && status) *status = VEK_STATUS_USAGE;
+    answered = 1;
+  }
+  free_parsed_array(count, values);
+  return answered;
+}
+
 int PARAM_apply(Params& params) {
   int count = 0;
   char** values = nullptr;
@@ -73,7 +119,8 @@ int PARAM_apply(Params& params) {
       continue;
     }
     const ParamWord* w = PARAM_find(word);
-    if (!w) continue;  // words the program does not know are ignored
+    if (!w) continue;             // words the program does not know are ignored
+    if (is_answer(*w)) continue;  // answered by PARAM_answer before the run
     const char* eq = strchr(word, '=');
     if (w->apply(params, eq ? eq + 1 : "") != 0) result = -1;
   }

@@ -31,6 +31,10 @@ struct ParamWord {
 const ParamWord* PARAM_words();
 /// The row of `word` (the part before '=', ignoring case), or null for a word not known.
 const ParamWord* PARAM_find(const char* word);
+/// Carry out the words of the "parameter" resource that answer about the program (its
+/// version, the completion lists). Returns 1 when there was such a word, with `status` set to
+/// 2 when one failed (left as it was otherwise); 0 when there was none.
+int PARAM_answer(int* status);
 /// Read the "parameter" resource into `params`. Returns 0, or -1 when a word could not be
-/// applied (the reason was printed).
+/// applied (the reason was printed). Words answered by PARAM_answer are passed over.
 int PARAM_apply(Params& params);

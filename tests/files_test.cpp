@@ -400,6 +400,34 @@ TEST_F(Files, OverlongTypesAndKeySettingsAreRefused) {
   EXPECT_NE(err.find("longer than 159 characters refused"), std::string::npos);
 }
 
+// The types offered for completion are exactly the ones FILE_set_name can match, read from
+// the same file by the same rules.
+TEST_F(Files, ConventionTypesAreListedAsTheConventionFileIsRead) {
+  std::string long_type(20, 't');
+  conventions("# comment\nsfc %Y.sfc\n\n   \nupa %Y.upa - 10\n#grid %Y.grd\n" + long_type +
+              " %Y.x\nlng " + std::string(200, 'z') + "\nSfc again_%Y.sfc\nlast last_%Y");
+  std::vector<std::string> types;
+  auto collect = [](const char* type, void* data) {
+    static_cast<std::vector<std::string>*>(data)->push_back(type);
+  };
+  std::string err = stderr_of([&] { EXPECT_EQ(FILE_conv_types(collect, &types), 4); });
+  EXPECT_EQ(types, (std::vector<std::string>{"sfc", "upa", "Sfc", "last"}));
+  EXPECT_NE(err.find("line longer than 160 characters skipped"), std::string::npos);
+  for (const std::string& type : types) {
+    SCOPED_TRACE(type);
+    stderr_of([&] { EXPECT_EQ(set_name(type), 1); });
+  }
+  // The file named by "name_conv" in the "file_path" directory; none there is no list.
+  write_file(dir.file("alt"), "obs %Y.obs\n");
+  RES_put("name_conv", "alt");
+  types.clear();
+  EXPECT_EQ(FILE_conv_types(collect, &types), 1);
+  EXPECT_EQ(types, std::vector<std::string>{"obs"});
+  RES_put("name_conv", "missing");
+  err = stderr_of([&] { EXPECT_EQ(FILE_conv_types(collect, &types), -1); });
+  EXPECT_EQ(err, "");
+}
+
 TEST_F(Files, PresetTimeIsSetAndReset) {
   Date preset = {2024, 3, 5, 65, 2, 12, 30, 7};
   FILE_set_time(&preset);

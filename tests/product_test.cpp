@@ -56,8 +56,15 @@ TEST(Install, InstalledProgramRunsTheExample) {
   std::string cmd = std::string(CMAKE_COMMAND_PATH) + " --install " VEK_BUILD_DIR " --prefix " +
                     prefix.path() + " >/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
-  EXPECT_TRUE(std::filesystem::exists(prefix.file("share/man/man1/vekfile.1")));
+  // The manual page is installed compressed, as Debian keeps them, and unchanged.
+  std::string man_gz = prefix.file("share/man/man1/vekfile.1.gz");
+  ASSERT_TRUE(std::filesystem::exists(man_gz));
+  std::string unzip = "gzip -dc " + man_gz + " > " + prefix.file("vekfile.1");
+  ASSERT_EQ(std::system(unzip.c_str()), 0);
+  EXPECT_EQ(vektest::read_file(prefix.file("vekfile.1")),
+            vektest::read_file(std::string(VEK_SOURCE_DIR) + "/vekfile.1"));
   EXPECT_TRUE(std::filesystem::exists(prefix.file("share/vek/name_conv")));
+  EXPECT_TRUE(std::filesystem::exists(prefix.file("share/bash-completion/completions/vekfile")));
 
   vektest::Run run;
   run.program = prefix.file("bin/vekfile");

@@ -56,6 +56,10 @@ int FILE_close(FILE* stream);
 /// Select the convention of a file type (key settings are cut off `type`). Returns 1 when
 /// a template was taken from the convention file or given with @, else 0.
 int FILE_set_name(char* type);
+/// Call `visit` with each type the convention file in force names, in file order, as
+/// FILE_set_name reads that file. Returns the number of types, or -1 when the file cannot be
+/// opened (nothing is printed then).
+int FILE_conv_types(void (*visit)(const char* type, void* data), void* data);
 /// Store the value of key `key` (first 29 characters, blanks as underscores). Returns 0.
 int FILE_set_key(char key, const char* str);
 /// Copy a date into the preset time of day. Returns 0.

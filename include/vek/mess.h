@@ -35,6 +35,9 @@ int MESS_check_set();
 int MESS_check(M_type level);
 /// The enabled mask.
 M_type MESS_get_level();
+/// The `index`-th level word of the message setting ("none", "print"...), or null past the
+/// last.
+const char* MESS_level_word(int index);
 /// Print a message at `type`. Returns 1 when it reached the screen, else 0.
 int MESS_print(M_type type, const char* mess, ...) __attribute__((format(printf, 2, 3)));
 /// Pause for the user after paging. Returns 0.
