@@ -3,13 +3,23 @@
 // existence, size, neighbours, ages...) per file.
 #include "vek/driver.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "lint.h"
 #include "params.h"
+#include "record.h"
+#include "strict.h"
+#include "vek/status.h"
 #include "vek/vek.h"
 
 namespace {
@@ -44,7 +54,15 @@ struct ValueList {
   ValueList& operator=(const ValueList&) = delete;
 };
 
-void apply_in_file() {
+/// Whether a type the user named gave no template: it is no template itself (no % field)
+/// and the convention file is missing or has no line for it. "none", @names and the
+/// standard-stream names ask for names used as given.
+bool type_without_template(const char* type, int found) {
+  if (found || stricmp(type, "none") == 0 || type[0] == '@' || FILE_is_stdio(type)) return false;
+  return std::strchr(FILE_get_conv(), '%') == nullptr;
+}
+
+void apply_in_file(std::vector<TypeChoice>& choices) {
   ValueList types("in_file");
   for (int i = 0; i < types.count; i++) {
     char* type = types.values[i];
@@ -54,7 +72,10 @@ void apply_in_file() {
       FLAG_set(17, 11);
     else if (stricmp(type, "cdf2") == 0)
       FLAG_set(17, 12);
-    FILE_set_name(type);
+    const int found = FILE_set_name(type);  // cuts the key settings off `type`
+    const bool no_template = type_without_template(type, found);
+    if (no_template) STATUS_note(STATUS_CONFIG);
+    choices.push_back({type, no_template, FILE_get_match() == 2 && FILE_get_ext()[0] == '\0'});
   }
 }
 
@@ -103,11 +124,80 @@ long file_age(Date* date) {
   return csecs - fsecs;
 }
 
+// ---- Dates in ISO 8601
+
+/// How much of a date is known: 0 no year, 1 the year, 2 the month, 3 the day, 4 the hour.
+int date_precision(const Date& d) {
+  if (d.year == VEK_MISSING) return 0;
+  if (d.month == VEK_MISSING) return 1;
+  if (d.day == VEK_MISSING) return 2;
+  return d.hour == VEK_MISSING ? 3 : 4;
+}
+
+/// Seconds of the start of the date's period: the fields it lacks at their first value.
+/// Works on a copy, so later items of the line see the date as it was.
+long period_start(const Date& d, int precision) {
+  Date c = d;
+  if (precision < 2) c.month = 1;
+  if (precision < 3) c.day = 1;
+  if (precision < 4) c.hour = 0;
+  if (c.min == VEK_MISSING) c.min = 0;
+  if (c.sec == VEK_MISSING) c.sec = 0;
+  return DATE_num_sec(&c);
+}
+
+char* put_digits(char* p, int value, int width) {
+  for (int i = width - 1; i >= 0; i--, value /= 10) p[i] = static_cast<char>('0' + value % 10);
+  return p + width;
+}
+
+/// `secs` in UTC as 2026-12-07T12:00:00Z, or cut to the precision: 2026-12-07, 2026-12,
+/// 2026. Returns false (text empty) when the time cannot be broken down.
+bool iso_text(long secs, int precision, char* text) {
+  Date d;
+  DATE_get_gmdate(&secs, &d);
+  if (d.year < 0 || d.year > 9999) {
+    text[0] = '\0';
+    return false;
+  }
+  char* p = put_digits(text, d.year, 4);
+  if (precision >= 2) *p++ = '-', p = put_digits(p, d.month, 2);
+  if (precision >= 3) *p++ = '-', p = put_digits(p, d.day, 2);
+  if (precision >= 4) {
+    *p++ = 'T';
+    p = put_digits(p, d.hour, 2);
+    *p++ = ':';
+    p = put_digits(p, d.min, 2);
+    *p++ = ':';
+    p = put_digits(p, d.sec, 2);
+    *p++ = 'Z';
+  }
+  *p = '\0';
+  return true;
+}
+
+/// The forecast hour of a time code (its last three digits; 800 and 900 stand for 0, and
+/// no time at all counts as 0).
+long forecast_hours(long code) {
+  if (code == VEK_MISSING) return 0;
+  long b = code % 1000;
+  return b == 800 || b == 900 ? 0 : b;
+}
+
+/// The file's modification time, or false when it cannot be examined.
+bool modified_at(const char* file, long& secs) {
+  struct stat sb;
+  if (FILE_is_stdio(file) || stat(file, &sb) != 0) return false;
+  secs = static_cast<long>(sb.st_mtime);
+  return true;
+}
+
 // clang-format off
 /// The output keywords, in the order they are tested.
 enum class Item {
   kFile, kHdrFile, kDate, kValid, kYear, kMon, kMonth, kDay, kHour, kSeq, kRemove, kExist,
-  kSize, kPrev, kNext, kLabel, kTime, kDiff, kSdiff, kMdiff, kHdiff, kDdiff, kTemplate
+  kSize, kPrev, kNext, kLabel, kTime, kDiff, kSdiff, kMdiff, kHdiff, kDdiff,
+  kIso, kValidIso, kMtime, kLag, kTemplate
 };
 // clang-format on
 
@@ -118,6 +208,10 @@ struct OutputRow {
   int prefix;  // 0: the whole word
   Item item;
 };
+
+// The keywords of the specified output come first; "iso", "valid_iso", "mtime" and "lag"
+// are whole words that were label templates before, and none begins like a prefix row.
+// clang-format off
 constexpr OutputRow kOutputRows[] = {
     {"file", 0, Item::kFile},   {"hdrfile", 0, Item::kHdrFile}, {"date", 0, Item::kDate},
     {"valid", 0, Item::kValid}, {"year", 0, Item::kYear},       {"mon", 0, Item::kMon},
@@ -126,8 +220,10 @@ constexpr OutputRow kOutputRows[] = {
     {"ex", 2, Item::kExist},    {"size", 0, Item::kSize},       {"prev", 0, Item::kPrev},
     {"next", 0, Item::kNext},   {"label", 0, Item::kLabel},     {"time", 0, Item::kTime},
     {"diff", 0, Item::kDiff},   {"sdiff", 0, Item::kSdiff},     {"mdiff", 0, Item::kMdiff},
-    {"hdiff", 0, Item::kHdiff}, {"ddiff", 0, Item::kDdiff},
+    {"hdiff", 0, Item::kHdiff}, {"ddiff", 0, Item::kDdiff},     {"iso", 0, Item::kIso},
+    {"valid_iso", 0, Item::kValidIso}, {"mtime", 0, Item::kMtime}, {"lag", 0, Item::kLag},
 };
+// clang-format on
 
 /// Which keyword a word of the "output" list selects; any other word is a label template.
 /// Decided once, before the walk, rather than for every file.
@@ -140,88 +236,199 @@ Item classify(const char* word) {
   return Item::kTemplate;
 }
 
-/// Produce the value of one output item into `text`; an item that writes nothing leaves
-/// the previous value.
-void produce(Item item, const char* word, const char* file, Date* date, const Settings& s,
-             char* text) {
+ItemValue number_value(long n) { return {ValueKind::kNumber, n, false}; }
+/// A date field: a number, or no value when it is not set.
+ItemValue field_value(int n) {
+  return n == VEK_MISSING ? ItemValue{ValueKind::kNull, 0, false} : number_value(n);
+}
+constexpr ItemValue kText{ValueKind::kText, 0, false};
+constexpr ItemValue kNull{ValueKind::kNull, 0, false};
+constexpr ItemValue kNumberText{ValueKind::kNumberText, 0, false};
+
+/// The value of "iso" or "valid_iso", `hours` after the file's date.
+ItemValue iso_value(const Date* date, long hours, char* text) {
+  const int precision = date_precision(*date);
+  if (precision == 0) {
+    text[0] = '\0';
+    return kNull;
+  }
+  return iso_text(period_start(*date, precision) + hours * 3600, precision, text) ? kText : kNull;
+}
+
+/// "rm"/"del" with the "dry" word: nothing is deleted; the line says what would happen.
+void dry_remove(const char* file, char* text) {
+  const char* what = FILE_is_stdio(file) ? "not removed"
+                     : FILE_exist(file)  ? "would remove"
+                                         : "not found";
+  copy_string(text, kTextLen, what);
+}
+
+/// Produce the value of one output item into `text` and say how records carry it; an item
+/// that writes nothing leaves the previous text.
+ItemValue produce(Item item, const char* word, const char* file, Date* date, const Settings& s,
+                  char* text) {
   const int fhour = static_cast<int>(s.fhour);
   switch (item) {
     case Item::kFile:
       copy_string(text, kTextLen, file);
-      break;
+      return kText;
     case Item::kHdrFile:
-      FILE_hdr_set_date(date, text);
-      break;
+      return FILE_hdr_set_date(date, text) ? kText : kNull;
     case Item::kDate:
       DATE_make_label(date, text, kTextLen);
-      break;
+      return kText;
     case Item::kValid:
       DATE_make_label_valid_time(fhour, date, text, kTextLen);
-      break;
+      return kText;
     case Item::kYear:
       snprintf(text, kTextLen, "%d", date->year);
-      break;
+      return field_value(date->year);
     case Item::kMon:
       snprintf(text, kTextLen, "%d", date->month);
-      break;
+      return field_value(date->month);
     case Item::kMonth: {
       const char* name = DATE_month_upper(date->month);
       if (*name)
         snprintf(text, kTextLen, "%3s", name);
       else
         text[0] = '\0';
-      break;
+      return kText;
     }
     case Item::kDay:
       snprintf(text, kTextLen, "%2.2d", date->day);
-      break;
+      return field_value(date->day);
     case Item::kHour:
       snprintf(text, kTextLen, "%2.2d", date->hour);
-      break;
+      return field_value(date->hour);
     case Item::kSeq:
       DATE_make_seq(date, text);
-      break;
+      return kText;
     case Item::kRemove:
-      remove_file(file, text);
-      break;
-    case Item::kExist:
-      copy_string(text, kTextLen, FILE_exist(file) ? "exist" : "not found");
-      break;
-    case Item::kSize:
-      snprintf(text, kTextLen, "%ld", FILE_size(file));
-      break;
+      if (s.params.dry)
+        dry_remove(file, text);
+      else
+        remove_file(file, text);
+      return kText;
+    case Item::kExist: {
+      const bool there = FILE_exist(file) != 0;
+      copy_string(text, kTextLen, there ? "exist" : "not found");
+      return {ValueKind::kBool, 0, there};
+    }
+    case Item::kSize: {
+      const long size = FILE_size(file);
+      snprintf(text, kTextLen, "%ld", size);
+      return size < 0 ? kNull : number_value(size);
+    }
     case Item::kPrev:
       FILE_prev_file(text);
-      break;
+      return text[0] ? kText : kNull;
     case Item::kNext:
       FILE_next_file(text);
-      break;
+      return text[0] ? kText : kNull;
     case Item::kLabel:
       DATE_make_label_for_time_mod(fhour, s.mod_str, date, text, kTextLen);
-      break;
-    case Item::kTime:
-      snprintf(text, kTextLen, "%ld", DATE_num_sec(date));
-      break;
+      return kText;
+    case Item::kTime: {
+      const long secs = DATE_num_sec(date);
+      snprintf(text, kTextLen, "%ld", secs);
+      return number_value(secs);
+    }
     case Item::kDiff:
       snprintf(text, kTextLen, "%.0f", static_cast<double>(file_age(date)) / 3600.0);
-      break;
-    case Item::kSdiff:
-      snprintf(text, kTextLen, "%ld", file_age(date));
-      break;
+      return kNumberText;
+    case Item::kSdiff: {
+      const long age = file_age(date);
+      snprintf(text, kTextLen, "%ld", age);
+      return number_value(age);
+    }
     case Item::kMdiff:
       snprintf(text, kTextLen, "%.1f", static_cast<double>(file_age(date)) / 60.0);
-      break;
+      return kNumberText;
     case Item::kHdiff:
       snprintf(text, kTextLen, "%.1f", static_cast<double>(file_age(date)) / 3600.0);
-      break;
+      return kNumberText;
     case Item::kDdiff:
       snprintf(text, kTextLen, "%.1f", static_cast<double>(file_age(date)) / 86400.0);
-      break;
+      return kNumberText;
+    case Item::kIso:
+      return iso_value(date, 0, text);
+    case Item::kValidIso:
+      return iso_value(date, forecast_hours(s.fhour), text);
+    case Item::kMtime: {
+      long secs = 0;
+      if (modified_at(file, secs) && iso_text(secs, 4, text)) return kText;
+      text[0] = '\0';
+      return kNull;
+    }
+    case Item::kLag: {
+      long secs = 0;
+      const int precision = date_precision(*date);
+      text[0] = '\0';
+      if (precision == 0 || !modified_at(file, secs)) return kNull;
+      const long lag = secs - period_start(*date, precision);
+      snprintf(text, kTextLen, "%ld", lag);
+      return number_value(lag);
+    }
     case Item::kTemplate:
       DATE_format_label(text, word, fhour, s.mod_str, date, kTextLen);
-      break;
+      return kText;
+  }
+  return kText;
+}
+
+// ---- Standard output
+
+// What went wrong writing standard output: the first error's errno, 0 while none.
+int output_error = 0;
+
+/// A standard descriptor that is closed would be taken by the next file opened, and the
+/// results written into it. It gets /dev/null instead: read-only for standard output, so
+/// that writing the results still fails (EBADF) and is reported as a write error.
+void guard_standard_descriptors() {
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int made = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
+    if (made >= 0 && made != fd) {
+      dup2(made, fd);
+      close(made);
+    }
   }
 }
+
+/// True once standard output has failed; the reason is kept. errno may have been changed
+/// since the failed write (a stat, for example), so the reason is asked again by a flush of
+/// what is still buffered.
+bool output_failed() {
+  if (output_error != 0) return true;
+  if (!ferror(stdout)) return false;
+  clearerr(stdout);
+  errno = 0;
+  if (fflush(stdout) == 0 || errno == 0) errno = EIO;
+  output_error = errno;
+  return true;
+}
+
+/// At exit, as the core utilities do: results that could not be written are a failure.
+/// A closed pipe ends the program as the signal would have, quietly.
+void check_output_at_exit() {
+  if (!output_failed()) {
+    errno = 0;
+    if (fflush(stdout) == 0) return;
+    output_error = errno ? errno : EIO;
+  }
+  if (output_error == EPIPE) {
+    signal(SIGPIPE, SIG_DFL);
+    raise(SIGPIPE);
+  }
+  char prog[RES_PROG_LEN];
+  RES_get_progname(prog, sizeof prog);
+  fprintf(stderr, "%s: write error: %s\n", prog, strerror(output_error));
+  _exit(VEK_STATUS_FAILED);
+}
+
+/// Print a whole record line through the message layer, so that levels and routing apply
+/// as to the plain line. Records hold no NUL: JSON escapes it and names cannot hold one.
+void print_record_line(const std::string& line) { MESS_print(MESS_PRINT, "%s", line.c_str()); }
 
 }  // namespace
 
@@ -233,6 +440,8 @@ const char* VEKFILE_output_word(int index) {
 }
 
 int VEKFILE_run(int argc, char** argv) {
+  guard_standard_descriptors();
+  atexit(check_output_at_exit);
   MESS_set(0, 0xC0);
   RES_init(argc, argv, kKeys, kPositional);
 
@@ -251,11 +460,14 @@ int VEKFILE_run(int argc, char** argv) {
   Settings settings;
   PARAM_apply(settings.params);
   // The check reads the whole convention file itself, so no type is selected first.
-  if (settings.params.lint) return LINT_run(settings.params.json);
+  if (settings.params.lint) return LINT_run(settings.params.format == Params::Format::kJson);
 
   char dat[] = "dat";
   FILE_set_name(dat);
-  apply_in_file();
+  std::vector<TypeChoice> types;
+  apply_in_file(types);
+
+  const Params& params = settings.params;
 
   ValueList output("output");
   char file_word[] = "file";
@@ -263,9 +475,23 @@ int VEKFILE_run(int argc, char** argv) {
   int word_count = output.count > 0 ? output.count : 1;
   char** words = output.count > 0 ? output.values : default_words;
   std::vector<Item> items;
-  for (int i = 0; i < word_count; i++) items.push_back(classify(words[i]));
+  bool has_remove = false;
+  for (int i = 0; i < word_count; i++) {
+    items.push_back(classify(words[i]));
+    has_remove = has_remove || items.back() == Item::kRemove;
+  }
 
   apply_keys(settings);
+
+  if (params.strict) {
+    StrictInput input;
+    input.types = types;
+    for (const OutputRow& row : kOutputRows) input.keywords.push_back(row.name);
+    for (int i = 0; i < word_count; i++)
+      if (items[i] == Item::kTemplate) input.templates.push_back(words[i]);
+    if (strict_check(input) > 0) return VEK_STATUS_USAGE;
+  }
+
   MESS_print_prog("VEK FILE DETERMINATION");
 
   char file[FILE_NAME_LEN] = "";
@@ -276,21 +502,51 @@ int VEKFILE_run(int argc, char** argv) {
   FILE_get_date(&date);
   FILE_first(&date);
 
+  const bool records = params.format != Params::Format::kPlain;
+  RecordWriter writer;
+  if (records) {
+    record_init(writer,
+                params.format == Params::Format::kCsv ? RecordForm::kCsv : RecordForm::kJson, words,
+                word_count);
+    const std::string header = record_header(writer);
+    if (!header.empty()) print_record_line(header);
+  }
+  // Whether each file exists is asked once, and only when something depends on it: a
+  // deletion decides for itself, so with "rm" a file that was not there is no failure.
+  const bool note_missing = params.status && !has_remove;
+  const bool need_exist = params.exist_only || params.missing_only || note_missing;
+
   static char text[kTextLen];
-  const bool show_prefix = MESS_check(MESS_OUT2) != 0;
+  const bool show_prefix = !records && MESS_check(MESS_OUT2) != 0;
   while (FILE_get_next(file)) {
     FILE_reset_time();
     FILE_get_date(&date);
-    if (settings.params.exist_only && !FILE_exist(file)) continue;
-
-    if (show_prefix) MESS_print(MESS_OUT2, "%s: ", file);
-    copy_string(text, sizeof text, file);
-    for (int i = 0; i < word_count; i++) {
-      if (i > 0) MESS_print(MESS_PRINT, " ");
-      produce(items[i], words[i], file, &date, settings, text);
-      MESS_print(MESS_PRINT, "%s", text);
+    if (need_exist) {
+      const bool exists = FILE_exist(file) != 0;
+      if (!exists && note_missing) STATUS_note(STATUS_MISSING);
+      if (params.exist_only && !exists) continue;
+      if (params.missing_only && exists) continue;
     }
-    MESS_print(MESS_PRINT, "\n");
+
+    if (records) {
+      record_begin(writer);
+      for (int i = 0; i < word_count; i++) {
+        text[0] = '\0';  // an item that writes nothing has no value in a record
+        const ItemValue value = produce(items[i], words[i], file, &date, settings, text);
+        record_add(writer, i, text, value);
+      }
+      print_record_line(record_end(writer));
+    } else {
+      if (show_prefix) MESS_print(MESS_OUT2, "%s: ", file);
+      copy_string(text, sizeof text, file);
+      for (int i = 0; i < word_count; i++) {
+        if (i > 0) MESS_print(MESS_PRINT, " ");
+        produce(items[i], words[i], file, &date, settings, text);
+        MESS_print(MESS_PRINT, "%s", text);
+      }
+      MESS_print(MESS_PRINT, "\n");
+    }
+    if (output_failed()) break;  // nobody receives the rest
   }
-  return 0;
+  return params.status ? STATUS_result() : VEK_STATUS_OK;
 }

@@ -41,6 +41,7 @@ struct State {
   char hconv[FILE_NAME_LEN] = "";     // header template; empty: none
   char ext[FILE_EXT_LEN] = "";        // extension inserted by %e
   int min_size = 0;                   // smallest plausible file of the type
+  int match = 0;                      // how the last type matched: 0 none, 1 whole, 2 partial
   char filename[FILE_NAME_LEN] = "";  // last name taken from the user or built
   int filename_type = 0;              // 1: `filename` was taken as it stands
   long late_off = 3600;               // interval of the template in seconds; -9999: none
@@ -387,6 +388,7 @@ int FILE_set_name(char* type) {
     st.key_init = 1;
   }
   st.filename[0] = '\0';
+  st.match = 0;
   if (!type) return 0;
   if (stricmp(type, "none") == 0) {
     st.conv[0] = '\0';
@@ -419,6 +421,7 @@ int FILE_set_name(char* type) {
     st.min_size = conv.min_size;
     if (stricmp(type, conv.type.c_str()) == 0) {
       MESS_print(MESS_DEBUG_A, "File name match for: %s\n", type);
+      st.match = 1;
       return 1;
     }
     if (strnicmp(type, conv.type.c_str(), static_cast<int>(conv.type.size())) == 0) {
@@ -432,6 +435,7 @@ int FILE_set_name(char* type) {
       }
       MESS_print(MESS_DEBUG_A, "File name partial match for: %s-%s ext: %s\n", type,
                  conv.type.c_str(), st.ext);
+      st.match = 2;
       return 1;
     }
   }
@@ -477,6 +481,7 @@ const char* FILE_get_conv() { return st.conv; }
 const char* FILE_get_hconv() { return st.hconv; }
 const char* FILE_get_ext() { return st.ext; }
 int FILE_get_min_size() { return st.min_size; }
+int FILE_get_match() { return st.match; }
 const char* FILE_get_filename() { return st.filename; }
 long FILE_get_late_off() { return st.late_off; }
 const char* FILE_get_key(char key) { return st.keys[static_cast<unsigned char>(key)]; }

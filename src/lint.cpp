@@ -55,6 +55,9 @@ constexpr int kMinutes[] = {0, 59};
 
 // ---- Template fields
 
+// The number after '%' saturates here, far above any real count or width.
+constexpr long kCountMax = 999999999;
+
 enum class Part { kLiteral, kDate, kKey, kExt, kPath, kResource };
 
 struct Token {
@@ -91,7 +94,7 @@ std::vector<Token> tokenize(std::string_view tpl) {
     if (i < tpl.size() && is_digit(tpl[i])) {
       count = 0;
       for (; i < tpl.size() && is_digit(tpl[i]); ++i)
-        count = count >= 99999999 ? count : count * 10 + (tpl[i] - '0');
+        count = count >= kCountMax / 10 ? kCountMax : count * 10 + (tpl[i] - '0');
     }
     if (i >= tpl.size()) {
       for (size_t k = start; k < tpl.size(); ++k)
@@ -127,7 +130,6 @@ bool variable_length(const Token& t) {
 struct DateFields {
   long step[5] = {};
   std::string text;
-  bool has_year() const { return step[0] != 0; }
   bool any() const { return !text.empty(); }
 };
 

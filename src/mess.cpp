@@ -5,6 +5,7 @@
 #include "vek/mess.h"
 
 #include <algorithm>
+#include <cctype>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -241,6 +242,22 @@ int MESS_set_str(const char* str) {
   parse_string(str, ',', &argc, &argv);
   for (int i = 0; i < argc; i++) apply_item(argv[i]);
   free_parsed_array(argc, argv);
+  return 0;
+}
+
+int MESS_known_item(const char* item) {
+  if (!item) return 0;
+  for (const FileItem& fi : kFileItems)
+    if (strnicmp(item, fi.prefix, static_cast<int>(strlen(fi.prefix))) == 0) return 1;
+  if (stricmp(item, "nopage") == 0 || stricmp(item, "page") == 0 || strnicmp(item, "line", 4) == 0)
+    return 1;
+  const char* word = item + (item[0] == '+' || item[0] == '-' ? 1 : 0);
+  for (const LevelWord& lw : kLevelWords) {
+    const size_t n = strlen(lw.word);
+    if (strnicmp(word, lw.word, static_cast<int>(n)) != 0) continue;
+    const char rest = static_cast<char>(std::tolower(static_cast<unsigned char>(word[n])));
+    if (rest == '\0' || (word[n + 1] == '\0' && rest >= 'a' && rest <= 'd')) return 1;
+  }
   return 0;
 }
 

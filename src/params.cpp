@@ -23,6 +23,33 @@ int apply_exist(Params& p, const char*) {
   return 0;
 }
 
+// ---- Scripting words
+
+int apply_status(Params& p, const char*) {
+  p.status = true;
+  return 0;
+}
+int apply_strict(Params& p, const char*) {
+  p.strict = true;
+  return 0;
+}
+int apply_json(Params& p, const char*) {
+  p.format = Params::Format::kJson;
+  return 0;
+}
+int apply_csv(Params& p, const char*) {
+  p.format = Params::Format::kCsv;
+  return 0;
+}
+int apply_missing(Params& p, const char*) {
+  p.missing_only = true;
+  return 0;
+}
+int apply_dry(Params& p, const char*) {
+  p.dry = true;
+  return 0;
+}
+
 // ---- Words that answer about the program itself: its version, and the lists the shell
 // completion reads. PARAM_answer carries them out before any file is looked at.
 
@@ -50,23 +77,24 @@ int apply_lint(Params& p, const char*) {
   return 0;
 }
 
-int apply_json(Params& p, const char*) {
-  p.json = true;
-  return 0;
-}
-
 // clang-format off
 // "tz" is matched by its first two letters and takes its zone from the fourth character on
 // (the third is the separator), so it is handled before the table is searched.
 constexpr ParamWord kWords[] = {
     {"exist", false, false, "print only the files that exist", apply_exist},
+    // Scripting words.
+    {"status", false, false, "exit status tells what happened (see EXIT STATUS)", apply_status},
+    {"strict", false, false, "refuse doubtful input before doing anything (status 2)", apply_strict},
+    {"json", false, false, "one JSON object per file (JSON Lines)", apply_json},
+    {"csv", false, false, "a CSV header row, then one row per file (RFC 4180)", apply_csv},
+    {"missing", false, false, "print only the files that do not exist", apply_missing},
+    {"dry", false, false, "rm and del delete nothing and say what they would do", apply_dry},
     // Answers about the program.
     {"version", false, false, "print \"vekfile VERSION\" and stop", answer_version},
     {"complete", true, true, "print the words the shell completes for a list, one a line",
      answer_complete},
     // Checking the name-convention file.
     {"lint", false, false, "check the name-convention file instead of walking", apply_lint},
-    {"json", false, false, "write each finding as a JSON object", apply_json},
     {nullptr, false, false, nullptr, nullptr},
 };
 // clang-format on

@@ -10,10 +10,20 @@ struct Params {
   // The specified words: "exist" prints only files that exist; "tz" sets the time zone.
   bool exist_only = false;
 
-  // Checking the name-convention file: "lint" runs the checks instead of the walk, "json"
-  // writes each finding as a JSON object.
+  // Scripting words: "status" gives the exit status of the table in vek/status.h; "strict"
+  // refuses doubtful input before the walk; "json" and "csv" choose the record form of the
+  // output (the later word wins); "missing" prints only files that do not exist; "dry"
+  // makes "rm"/"del" report what they would do without deleting.
+  enum class Format { kPlain, kJson, kCsv };
+  bool status = false;
+  bool strict = false;
+  Format format = Format::kPlain;
+  bool missing_only = false;
+  bool dry = false;
+
+  // Checking the name-convention file: "lint" runs the checks instead of the walk (with
+  // "json", each finding is a JSON object).
   bool lint = false;
-  bool json = false;
 };
 
 /// One parameter word.

@@ -36,6 +36,7 @@ struct State {
   RES_defobj table[RES_TABLE_MAX + 1] = {};  // the table built by RES_init, end row included
   char empty_text[1] = {'\0'};               // what RES_get returns for a valueless resource
   char fallback_name[4] = {'V', 'E', 'K', '\0'};
+  std::vector<std::string> unknown_options;  // command-line options that name no row
 };
 State state;
 
@@ -562,6 +563,7 @@ void command_line_pass(int argc, char** argv, RES_defobj* table, int rows, Link&
     if (row < 0) {
       // Free resources stay local: the window is told only about the rows it was asked for.
       RES_new(NO_INDEX, name.c_str(), value, CV_string);
+      state.unknown_options.push_back(name);
       continue;
     }
     DEF_convert cvt = table[row].cvt;
@@ -703,6 +705,13 @@ char* RES_get_progname(char* prog, size_t size) {
 
 res_obj* RES_first() { return state.root.next; }
 
+const char* RES_unknown_option(int i) {
+  if (i < 0 || static_cast<size_t>(i) >= state.unknown_options.size()) return nullptr;
+  return state.unknown_options[i].c_str();
+}
+
+const RES_defobj* RES_get_table() { return state.table; }
+
 void RES_reset() {
   res_obj* node = state.root.next;
   while (node) {
@@ -716,6 +725,7 @@ void RES_reset() {
   state.tail = &state.root;
   state.clargc = 0;
   state.clargv = nullptr;
+  state.unknown_options.clear();
 }
 
 // ---- Definition table
@@ -786,6 +796,7 @@ int RES_decode(const char* progname, const char* cls, int argc, char** argv,
   naming_pass(argc, argv);
   search_list_pass(def_table, rows, link);
   environment_pass(def_table, rows);
+  state.unknown_options.clear();
   command_line_pass(argc, argv, def_table, rows, link);
   if (link.open) {
     char item[MQ_BODY_LEN];

@@ -74,6 +74,9 @@ const char* FILE_get_hconv();
 const char* FILE_get_ext();
 /// The minimum plausible size of a file of the type, in bytes.
 int FILE_get_min_size();
+/// How the last FILE_set_name found its type in the convention file: 1 a whole type name,
+/// 2 a type name that begins the type (sfc_x for sfc), 0 not found there.
+int FILE_get_match();
 /// The last name taken from the user or built ("" when none, or when it was refused).
 const char* FILE_get_filename();
 /// The interval of the template in seconds as last worked out; -9999 when it has none.

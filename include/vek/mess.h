@@ -29,6 +29,9 @@ constexpr M_type MESS_DEBUG_D = 0x80000000;  // detailed traces: values, keys, q
 int MESS_set(int oper, M_type level);
 /// Apply a comma-separated setting (levels, file routing, paging). Returns 0.
 int MESS_set_str(const char* str);
+/// 1 when MESS_set_str knows the item: a level word (with +/- and a sub-level letter),
+/// a message-file item, "page", "nopage" or "line"; else 0.
+int MESS_known_item(const char* item);
 /// Number of explicit settings made so far.
 int MESS_check_set();
 /// 1 when `level` shares a bit with the enabled mask, else 0.

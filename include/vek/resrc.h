@@ -89,6 +89,11 @@ char* RES_get_prog();
 char* RES_get_progname(char* prog, size_t size = RES_PROG_LEN);
 /// The first node of the store, for walking it in creation order (null when empty).
 res_obj* RES_first();
+/// The `i`-th command-line option (from 0, name as typed) that named no row of the table
+/// and so became a free resource, or null past the last.
+const char* RES_unknown_option(int i);
+/// The definition table built by RES_init, ended by a row whose `def` is null.
+const RES_defobj* RES_get_table();
 /// Empty the store and forget the command line. For tests.
 void RES_reset();
 

@@ -2,7 +2,10 @@
 // run. Modules note a reason when it happens; the driver turns the notes into the status.
 #pragma once
 
-/// The exit statuses (the manual page's EXIT STATUS lists the same table).
+/// The exit statuses (the manual page's EXIT STATUS lists the same table). The run's notes
+/// decide the status only with the parameter word "status"; a refusal before the run (strict
+/// checking) gives VEK_STATUS_USAGE and a write error on standard output VEK_STATUS_FAILED
+/// whatever the words.
 enum VekStatus : int {
   VEK_STATUS_OK = 0,          ///< the run did what was asked, every file of the walk exists
   VEK_STATUS_FAILED = 1,      ///< a file missing, "la" found nothing, a failed deletion...
@@ -17,7 +20,8 @@ enum StatusReason : int {
   STATUS_MISSING = 0,    ///< a file of the walk does not exist (status 1)
   STATUS_FAILURE,        ///< a failed deletion, an unreadable name or directory, "la" found
                          ///< nothing (status 1)
-  STATUS_CONFIG,         ///< a configuration error found during the run (status 2)
+  STATUS_CONFIG,         ///< a configuration error found during the run: an "in_file" type
+                         ///< that gives no template (status 2)
   STATUS_INCOMPLETE,     ///< "need" not met (status 3)
   STATUS_TIMEOUT,        ///< "wait" timed out (status 4)
   STATUS_REASON_COUNT
