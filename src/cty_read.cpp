@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "trust.h"
 #include "vek/files.h"
 #include "vek/mess.h"
 #include "vek/string.h"
@@ -54,11 +55,13 @@ void set_flags(const char* flags, CTY_data* city) {
 
 int CTY_open(const char* filename, int f_access, int f_type) {
   if (!filename || (f_access != 0 && f_access != 1)) return -1;
-  FILE* f = FILE_open(filename, f_access == 0 ? "r" : "w");
+  int fd = -1;
+  FILE* f = f_access == 0 ? TRUST_open_read(filename, TRUST_NAMED, &fd) : FILE_open(filename, "w");
   if (!f) return -1;
+  if (f_access != 0) fd = fileno(f);
   state.stream = std::unique_ptr<FILE, StreamCloser>(f, StreamCloser{});
   state.f_type = f_type;
-  return fileno(f);
+  return fd;
 }
 
 int CTY_read(int city_fd, CTY_data* city) {
@@ -84,7 +87,8 @@ int CTY_read(int city_fd, CTY_data* city) {
     bool too_long = false;
     for (int i = 0; i < n && i < 5; ++i) too_long |= std::strlen(words[i]) > limits[i];
     if (too_long) {
-      MESS_print(MESS_WARN, "CTY_read: Record with an overlong field skipped: %s\n", line);
+      MESS_print(MESS_WARN, "CTY_read: Record with an overlong field skipped: %s\n",
+                 TRUST_escape(line).c_str());
       continue;
     }
 

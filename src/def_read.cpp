@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "trust.h"
 #include "vek/files.h"
 #include "vek/mess.h"
 #include "vek/resrc.h"
@@ -148,7 +149,7 @@ bool directive(const Words& w) {
     // A tag beyond the tenth is refused with a warning; the file goes on.
     if (has_arg && DEF_tag(std::string(w.second).c_str()) < 0)
       MESS_print(MESS_WARN, "DEF_get: more than %zu tags, %s ignored\n", MAX_TAGS,
-                 std::string(w.second).c_str());
+                 TRUST_escape(w.second).c_str());
     return true;
   }
   if (d == "UNDEF") {
@@ -228,9 +229,17 @@ bool line_was_cut(FILE* f, std::string_view line) {
 
 }  // namespace
 
-int DEF_open(const char* filename) {
-  std::string name = (filename && filename[0] != '\0') ? filename : ".vekdef";
+namespace {
+
+// Opens a defaults file. The default ".vekdef" and the files found in a relative
+// directory come from wherever the program is run, so unless the user named the list they
+// are read only when they pass the ownership check.
+int open_defaults(const char* filename, bool named) {
+  bool given = filename && filename[0] != '\0';
+  std::string name = given ? filename : ".vekdef";
+  bool found = !given;
   if (FILE_is_dir(name.c_str())) {
+    found = name[0] != '/' && name[0] != '~';
     std::string dir = name;
     if (dir.back() != '/') dir += '/';
     static constexpr const char* candidates[] = {"vek.cfg", ".vekdef", "Vek.res"};
@@ -242,11 +251,17 @@ int DEF_open(const char* filename) {
   state.def_file.reset();
   // A candidate that is itself a directory has no lines to give.
   if (FILE_is_dir(name.c_str())) return -1;
-  FILE* f = FILE_open(name.c_str(), "r");
+  FILE* f = TRUST_open_read(name.c_str(), found && !named ? TRUST_FOUND : TRUST_NAMED);
   if (!f) return -1;
   state.def_file = Stream(f, StreamCloser{});
   return 0;
 }
+
+}  // namespace
+
+int DEF_open(const char* filename) { return open_defaults(filename, false); }
+
+int DEF_open_named(const char* filename) { return open_defaults(filename, true); }
 
 int DEF_close() {
   state.def_file.reset();
@@ -292,8 +307,8 @@ int DEF_get(char* resrc, char* value) {
     if (line_was_cut(f, line)) {
       skip_rest_of_line(f);
       if (line[0] != '#')
-        MESS_print(MESS_WARN, "DEF_get: line longer than %d characters skipped: %.40s...\n",
-                   DEF_LINE_LEN, buf);
+        MESS_print(MESS_WARN, "DEF_get: line longer than %d characters skipped: %s...\n",
+                   DEF_LINE_LEN, TRUST_escape(line.substr(0, 40)).c_str());
       continue;
     }
     if (line[0] == '#') continue;
@@ -315,12 +330,12 @@ int DEF_get(char* resrc, char* value) {
     }
     if (name.size() >= DEF_NAME_LEN) {
       MESS_print(MESS_WARN, "DEF_get: name longer than %zu characters skipped: %s\n",
-                 DEF_NAME_LEN - 1, name.c_str());
+                 DEF_NAME_LEN - 1, TRUST_escape(name).c_str());
       continue;
     }
     if (val.size() >= DEF_VALUE_LEN) {
       MESS_print(MESS_WARN, "DEF_get: value of %s longer than %zu characters skipped\n",
-                 name.c_str(), DEF_VALUE_LEN - 1);
+                 TRUST_escape(name).c_str(), DEF_VALUE_LEN - 1);
       continue;
     }
     copy_string(resrc, DEF_NAME_LEN, name.c_str());
@@ -378,8 +393,8 @@ int DEF_env(const char* resrc, const char* env, char* value) {
   if (!found) return 0;
   if (std::strlen(found) >= DEF_VALUE_LEN) {
     // A cut value could be acted on (a file name to delete), so the variable is refused.
-    MESS_print(MESS_WARN, "DEF_env: value of %s longer than %zu characters ignored\n", var.c_str(),
-               DEF_VALUE_LEN - 1);
+    MESS_print(MESS_WARN, "DEF_env: value of %s longer than %zu characters ignored\n",
+               TRUST_escape(var).c_str(), DEF_VALUE_LEN - 1);
     return 0;
   }
   copy_string(value, DEF_VALUE_LEN, found);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct Settings {
   Params params;
   long fhour = VEK_MISSING;
   char* mod_str = nullptr;
+  std::set<std::string> unread_warned;  // given names already reported as unreadable
 };
 
 /// A parsed resource list that frees itself.
@@ -79,6 +81,27 @@ void apply_in_file(std::vector<TypeChoice>& choices) {
   }
 }
 
+// A key value longer than a key holds would be cut, and the cut value names another file
+// (member 12 becomes member 1), so such a value stops the run before anything is walked.
+bool keys_fit() {
+  struct Key {
+    const char* resource;
+    char letter;
+  };
+  static constexpr Key kKeyResources[] = {
+      {"model", 'x'}, {"time", 'f'}, {"level", 'l'}, {"variable", 'v'}};
+  bool fit = true;
+  for (const Key& k : kKeyResources) {
+    const char* value = RES_get(k.resource);
+    if (value && strlen(value) > FILE_KEY_LEN - 1) {
+      MESS_print(MESS_WARN, "vekfile: %s (key %c) longer than %d characters refused: %s\n",
+                 k.resource, k.letter, static_cast<int>(FILE_KEY_LEN - 1), value);
+      fit = false;
+    }
+  }
+  return fit;
+}
+
 void apply_keys(Settings& s) {
   if (char* model = RES_get("model")) {
     FILE_set_key('x', model);
@@ -93,6 +116,20 @@ void apply_keys(Settings& s) {
   }
   if (const char* level = RES_get("level")) FILE_set_key('l', level);
   if (const char* var = RES_get("variable")) FILE_set_key('v', var);
+}
+
+/// "rm"/"del" on a name that stands for a date the program does not have (one made from a
+/// given name its template could not read) is refused, with one warning for each such name.
+/// Returns whether it was refused.
+bool refuse_unread(char* text, Settings& s) {
+  const char* unread = FILE_unread_name();
+  if (!unread) return false;
+  if (s.unread_warned.insert(unread).second)
+    MESS_print(MESS_WARN, "vekfile: %s cannot be read by the template %s: nothing removed\n",
+               unread, FILE_get_conv());
+  copy_string(text, kTextLen, "not removed");
+  STATUS_note(STATUS_FAILURE);
+  return true;
 }
 
 /// "rm"/"del": report what really happened. A standard-stream name is never a disk file to
@@ -114,6 +151,7 @@ void remove_file(const char* file, char* text) {
   }
   MESS_print(MESS_WARN, "vekfile: unable to remove %s: %s\n", file, strerror(err));
   copy_string(text, kTextLen, "not removed");
+  STATUS_note(STATUS_FAILURE);
 }
 
 /// Seconds between now and the file's date (normalising the date in place).
@@ -228,6 +266,9 @@ constexpr OutputRow kOutputRows[] = {
 /// Which keyword a word of the "output" list selects; any other word is a label template.
 /// Decided once, before the walk, rather than for every file.
 Item classify(const char* word) {
+  // A word with a '%' field is a label template even when it begins with "del" (Delayed-%H):
+  // a label must never delete a file.
+  if (strnicmp(word, "del", 3) == 0 && strchr(word, '%')) return Item::kTemplate;
   for (const OutputRow& row : kOutputRows) {
     bool match =
         row.prefix ? strnicmp(word, row.name, row.prefix) == 0 : stricmp(word, row.name) == 0;
@@ -265,7 +306,7 @@ void dry_remove(const char* file, char* text) {
 
 /// Produce the value of one output item into `text` and say how records carry it; an item
 /// that writes nothing leaves the previous text.
-ItemValue produce(Item item, const char* word, const char* file, Date* date, const Settings& s,
+ItemValue produce(Item item, const char* word, const char* file, Date* date, Settings& s,
                   char* text) {
   const int fhour = static_cast<int>(s.fhour);
   switch (item) {
@@ -304,6 +345,7 @@ ItemValue produce(Item item, const char* word, const char* file, Date* date, con
       DATE_make_seq(date, text);
       return kText;
     case Item::kRemove:
+      if (refuse_unread(text, s)) return kText;
       if (s.params.dry)
         dry_remove(file, text);
       else
@@ -426,6 +468,44 @@ void check_output_at_exit() {
   _exit(VEK_STATUS_FAILED);
 }
 
+// ---- Ending a walk that deletes files
+
+// The signal that asked a deleting walk to stop; 0 while none has.
+volatile sig_atomic_t stop_signal = 0;
+
+void note_stop(int sig) { stop_signal = sig; }
+
+/// While a walk deletes files, SIGINT and SIGTERM only ask it to stop: the walk ends between
+/// two files, once the line of the last file deleted is out, so no deletion goes unrecorded.
+/// The former handlers come back at the end of the scope.
+class StopBetweenFiles {
+ public:
+  explicit StopBetweenFiles(bool active) : active_(active) {
+    if (!active_) return;
+    stop_signal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = note_stop;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;  // an interrupted write of a line goes on to its end
+    sigaction(SIGINT, &sa, &old_int_);
+    sigaction(SIGTERM, &sa, &old_term_);
+  }
+  ~StopBetweenFiles() {
+    if (!active_) return;
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+  }
+  StopBetweenFiles(const StopBetweenFiles&) = delete;
+  StopBetweenFiles& operator=(const StopBetweenFiles&) = delete;
+  /// The exit status of a walk that was asked to stop (128 + the signal), or 0.
+  int stopped() const { return active_ && stop_signal ? 128 + stop_signal : 0; }
+
+ private:
+  bool active_;
+  struct sigaction old_int_ {};
+  struct sigaction old_term_ {};
+};
+
 /// Print a whole record line through the message layer, so that levels and routing apply
 /// as to the plain line. Records hold no NUL: JSON escapes it and names cannot hold one.
 void print_record_line(const std::string& line) { MESS_print(MESS_PRINT, "%s", line.c_str()); }
@@ -466,6 +546,8 @@ int VEKFILE_run(int argc, char** argv) {
   FILE_set_name(dat);
   std::vector<TypeChoice> types;
   apply_in_file(types);
+  // Refusals that stop the run before it starts: nothing is walked, nothing deleted.
+  if (FILE_key_refused() || !keys_fit()) return VEK_STATUS_USAGE;
 
   const Params& params = settings.params;
 
@@ -500,7 +582,7 @@ int VEKFILE_run(int argc, char** argv) {
   Date date;
   DATE_init(&date);
   FILE_get_date(&date);
-  FILE_first(&date);
+  if (FILE_first(&date) != 0) return VEK_STATUS_USAGE;  // a span too long to walk
 
   const bool records = params.format != Params::Format::kPlain;
   RecordWriter writer;
@@ -518,9 +600,13 @@ int VEKFILE_run(int argc, char** argv) {
 
   static char text[kTextLen];
   const bool show_prefix = !records && MESS_check(MESS_OUT2) != 0;
-  while (FILE_get_next(file)) {
+  StopBetweenFiles stop(has_remove);
+  while (!stop.stopped() && FILE_get_next(file)) {
     FILE_reset_time();
     FILE_get_date(&date);
+    // A name its template could not read is printed as before, but the run did not get what
+    // it was asked for.
+    if (FILE_unread_name()) STATUS_note(STATUS_FAILURE);
     if (need_exist) {
       const bool exists = FILE_exist(file) != 0;
       if (!exists && note_missing) STATUS_note(STATUS_MISSING);
@@ -546,7 +632,11 @@ int VEKFILE_run(int argc, char** argv) {
       }
       MESS_print(MESS_PRINT, "\n");
     }
+    // With deletions, each line is out before the next file is deleted: a walk cut short
+    // by a signal or a crash leaves the record of every file it removed.
+    if (has_remove) fflush(nullptr);
     if (output_failed()) break;  // nobody receives the rest
   }
+  if (int status = stop.stopped()) return status;
   return params.status ? STATUS_result() : VEK_STATUS_OK;
 }

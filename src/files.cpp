@@ -19,12 +19,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "trust.h"
 #include "vek/date.h"
 #include "vek/flag.h"
 #include "vek/mess.h"
 #include "vek/resrc.h"
+#include "vek/status.h"
 #include "vek/string.h"
 #include "vek/system.h"
 #include "vek/tools.h"
@@ -49,7 +52,12 @@ struct State {
   Date file_date = {};                // date of the last name decoded or built
   char keys[256][FILE_KEY_LEN] = {};  // key values by key character
   int key_init = 0;
-  int header = 0;  // 1 while a header name is built
+  int key_refused = 0;  // a type's key setting did not fit: names would lack the key
+  int header = 0;       // 1 while a header name is built
+  // The last given name its template could not read; empty when read or taken as it stands.
+  char unread[FILE_NAME_LEN] = "";
+  // Reasons (errno) and paths already reported as not examinable, each reported once.
+  std::vector<std::pair<int, std::string>> unexaminable;
   // The series walk; spans, steps and offsets are seconds held in 64 bits.
   int numfile = 0;         // names to walk; 0 for a series around the current file
   char** files = nullptr;  // the "filename" values
@@ -152,6 +160,47 @@ int FILE_is_stdio(const char* file) {
   return stricmp(file, "std") == 0 || stricmp(file, "stdn") == 0 ? 1 : 0;
 }
 
+namespace {
+
+// The path to name when `name` could not be examined for reason `err`: the first leading
+// part of it that fails the same way, and for a refused permission the directory that
+// refused it (data/sfc for data/sfc/x.dat when data/sfc may not be searched).
+std::string unexaminable_path(const std::string& name, int err) {
+  std::string where = name;
+  for (size_t slash = name.find('/', 1); slash != std::string::npos;
+       slash = name.find('/', slash + 1)) {
+    struct stat sb;
+    if (stat(name.substr(0, slash).c_str(), &sb) != 0 && errno == err) {
+      where = name.substr(0, slash);
+      break;
+    }
+  }
+  if (err == EACCES) {
+    size_t slash = where.find_last_of('/');
+    where = slash == std::string::npos ? "." : slash == 0 ? "/" : where.substr(0, slash);
+  }
+  return where;
+}
+
+// stat that tells apart a name that does not exist from one that cannot be examined
+// (EACCES, ELOOP, EIO...): the latter is a failure of the run and is reported once per
+// reason and path, so a directory that may not be read does not pass for an empty one.
+int stat_name(const std::string& name, struct stat& sb) {
+  if (stat(name.c_str(), &sb) == 0) return 0;
+  const int err = errno;
+  if (err == ENOENT || err == ENOTDIR) return -1;
+  std::pair<int, std::string> seen(err, unexaminable_path(name, err));
+  if (std::find(st.unexaminable.begin(), st.unexaminable.end(), seen) == st.unexaminable.end()) {
+    MESS_print(MESS_WARN, "vekfile: cannot examine %s: %s\n", seen.second.c_str(), strerror(err));
+    st.unexaminable.push_back(std::move(seen));
+  }
+  STATUS_note(STATUS_FAILURE);
+  errno = err;
+  return -1;
+}
+
+}  // namespace
+
 // The helpers below work on the expanded name in full: nothing is cut, so a long name is
 // examined, removed or opened as it stands.
 int FILE_exist(const char* file) {
@@ -160,7 +209,7 @@ int FILE_exist(const char* file) {
   std::string name;
   expand_tilde(file, name);
   struct stat sb;
-  return stat(name.c_str(), &sb) == 0 ? 1 : 0;
+  return stat_name(name, sb) == 0 ? 1 : 0;
 }
 
 int FILE_is_dir(const char* file) {
@@ -176,7 +225,7 @@ long FILE_size(const char* file) {
   std::string name;
   expand_tilde(file, name);
   struct stat sb;
-  if (stat(name.c_str(), &sb) != 0) return -1;
+  if (stat_name(name, sb) != 0) return -1;
   return static_cast<long>(sb.st_size);
 }
 
@@ -284,9 +333,16 @@ void cut_key_settings(char* type) {
     std::string value = text.substr(i + 3, end == std::string::npos ? end : end - i - 3);
     if (value.empty()) continue;
     char key = text[i + 1];
+    // A cut key would build the name of another file (member 12 cut to member 1), so a
+    // setting that does not fit is refused and the caller told not to go on.
     if (value.size() > FILE_NAME_LEN - 1) {
       MESS_print(MESS_WARN, "FILE_set_name: key setting %c longer than %d characters refused\n",
                  key, static_cast<int>(FILE_NAME_LEN - 1));
+      st.key_refused = 1;
+    } else if (value.size() > FILE_KEY_LEN - 1) {
+      MESS_print(MESS_WARN, "vekfile: key %c longer than %d characters refused: %s\n", key,
+                 static_cast<int>(FILE_KEY_LEN - 1), value.c_str());
+      st.key_refused = 1;
     } else {
       FILE_set_key(key, value.c_str());
       MESS_print(MESS_DEBUG_D, "KEY: %c = %s\n", key, value.c_str());
@@ -344,10 +400,13 @@ void skip_rest_of_line(FILE* f) {
 // directory of "file_path". `path` receives the name tried.
 Stream open_conv_file(char (&path)[FILE_NAME_LEN]) {
   const char* conv_name = RES_get("name_conv");
+  const char* conv_dir = RES_get("file_path");
+  // The default file in the working directory was found there, not named by the user.
+  TRUST_origin origin = !conv_name && (!conv_dir || !*conv_dir) ? TRUST_FOUND : TRUST_NAMED;
   if (!conv_name) conv_name = "name_conv";
   path[0] = '\0';
-  bool have_path = FILE_add_path(RES_get("file_path"), conv_name, path) != nullptr;
-  return Stream(have_path ? FILE_open(path, "r") : nullptr, StreamCloser{});
+  bool have_path = FILE_add_path(conv_dir, conv_name, path) != nullptr;
+  return Stream(have_path ? TRUST_open_read(path, origin) : nullptr, StreamCloser{});
 }
 
 // The next line of the convention file that is not a comment, into `out`. Returns false at
@@ -403,7 +462,8 @@ int FILE_set_name(char* type) {
   char path[FILE_NAME_LEN];
   Stream file = open_conv_file(path);
   if (!file) {
-    MESS_print(MESS_WARN, "FILE_set_name: No file name convention file: %s\n", path);
+    MESS_print(MESS_WARN, "FILE_set_name: No file name convention file: %s\n",
+               TRUST_escape(path).c_str());
     set_conv(type);
     return 0;
   }
@@ -466,6 +526,8 @@ int FILE_set_key(char key, const char* str) {
   fill_string(value, ' ', '_');
   return 0;
 }
+
+int FILE_key_refused() { return st.key_refused; }
 
 int FILE_set_time(const Date* datim) {
   if (datim) st.set = *datim;
@@ -794,6 +856,27 @@ void fill_template(std::string_view tpl, const Date& date, const std::string* pa
   }
 }
 
+// Names are made for the years 1 to 9999 only: %Y has four digits, so year 20260 would be
+// written as 2026, and a year below 1 as the "0000" of an unknown year. -9999 is outside too:
+// it is what a time beyond any date breaks down to.
+bool outside_years(int year) { return year < FILE_FIRST_YEAR || year > FILE_LAST_YEAR; }
+
+// Refuse the name of a date outside the years: nothing is made, and a walk ends there.
+int refuse_outside_years(char* out_file) {
+  MESS_print(MESS_WARN, "vekfile: a date outside the years %d to %d has no name\n", FILE_FIRST_YEAR,
+             FILE_LAST_YEAR);
+  out_file[0] = '\0';
+  st.filename[0] = '\0';
+  return -1;
+}
+
+int set_date(Date* datim, char* out_file);
+
+// set_date for a date broken down from seconds, where a missing year means "beyond any date".
+int set_date_in_years(Date& date, char* out_file) {
+  return outside_years(date.year) ? refuse_outside_years(out_file) : set_date(&date, out_file);
+}
+
 // FILE_set_date, also telling whether the name was refused (-1).
 int set_date(Date* datim, char* out_file) {
   if (st.conv[0] == '\0') {
@@ -823,6 +906,9 @@ int set_date(Date* datim, char* out_file) {
     st.filename_type = 1;
     return 1;
   }
+  // The year the name would stand for; an unknown one keeps its "0000" placeholder.
+  const int year = st.set.year != VEK_MISSING ? st.set.year : date->year;
+  if (year != VEK_MISSING && outside_years(year)) return refuse_outside_years(out_file);
   NameBuffer name;
   fill_template(tpl, *date, have_path ? &path : nullptr, name);
   if (!copy_string(out_file, FILE_NAME_LEN, name.c_str())) {
@@ -846,7 +932,7 @@ long set_date_off(Date* datim, long offset, char* out_file, int* status) {
   if (trace)
     MESS_print(MESS_DEBUG, "%ld %ld = %d %d %d %d\n", start, t, date.year, date.day, date.hour,
                date.min);
-  int built = set_date(&date, out_file);
+  int built = set_date_in_years(date, out_file);
   if (status) *status = built;
   return offset / FILE_get_offset();
 }
@@ -998,6 +1084,15 @@ long FILE_set_current(const char* cur, char* filename) {
   if (!filename) return 0;
   const std::string req = cur ? cur : "la";
   st.filename_type = 0;
+  st.unread[0] = '\0';  // a name built from a time the request gives
+  if (st.conv[0] == '\0') {
+    // Without a template no name can be made from a time: the "filename" placeholder that
+    // building would give is no file to act on.
+    MESS_print(MESS_WARN, "vekfile: no file for the request \"%s\": type none has no template\n",
+               req.c_str());
+    filename[0] = '\0';
+    return 0;
+  }
 
   size_t pos = 0;
   long t = 0;
@@ -1035,6 +1130,7 @@ long FILE_set_current(const char* cur, char* filename) {
     ++pos;
     if (pos < req.size() && req[pos] == 'a') ++pos;
     long limit = kSearchDefault;
+    bool found = false;
     if (pos < req.size() && req[pos] == '#') {
       ++pos;
       size_t start = pos;
@@ -1054,14 +1150,18 @@ long FILE_set_current(const char* cur, char* filename) {
       Date at;
       DATE_get_gmdate(&t, &at);
       MESS_print(MESS_DEBUG, "LATE:%d %d %d %d %d\n", at.year, at.month, at.day, at.hour, at.min);
-      int built = set_date(&at, filename);
+      int built = set_date_in_years(at, filename);
       MESS_print(MESS_DEBUG, "LATE: %s\n", filename);
       if (built < 0) break;  // a name that cannot be made is no file to look for
-      if (FILE_size(filename) > st.min_size) break;
+      if (FILE_size(filename) > st.min_size) {
+        found = true;
+        break;
+      }
       // A template without an interval steps by the same 100000 seconds as a series does.
       t += sign * FILE_get_offset();
     }
     MESS_print(MESS_DEBUG, "LATEST: %s %s %ld\n", req.c_str() + pos, filename, t);
+    if (!found) STATUS_note(STATUS_FAILURE);  // no file within the search: the run failed
     sign_used = true;
   }
   if (sign_used) sign = read_sign(req, pos);
@@ -1073,10 +1173,51 @@ long FILE_set_current(const char* cur, char* filename) {
   }
   DATE_get_gmdate(&t, &date);
   MESS_print(MESS_DEBUG, "%d %d %d %d\n", date.year, date.day, date.hour, date.min);
-  set_date(&date, filename);
+  set_date_in_years(date, filename);
   // Without an interval the result is rounded to the 100000-second step of a series.
   long step = FILE_get_offset();
   return t / step * step;
+}
+
+namespace {
+
+// Whether `text` reads wholly as FILE_set_current reads a request: a #date reference, a
+// sign and an offset, a search l or la with its #N limit, a sign and a second offset, each
+// optional and in that order. The la of a search may be written in any case, as a given
+// word beginning with la may.
+bool reads_as_request(const std::string& text) {
+  size_t pos = 0;
+  Date ref = zero_date();
+  if (!text.empty() && text[0] == '#') pos = read_date_digits(text, 1, ref);
+  long days, hours, mins;
+  read_sign(text, pos);
+  if (pos < text.size() && is_digit(text[pos])) {
+    read_offset(text, pos, days, hours, mins);
+    read_sign(text, pos);
+  }
+  if (pos < text.size() && (text[pos] == 'l' || text[pos] == 'L')) {
+    ++pos;
+    if (pos < text.size() && (text[pos] == 'a' || text[pos] == 'A')) ++pos;
+    if (pos < text.size() && text[pos] == '#') ++pos;
+    while (pos < text.size() && is_digit(text[pos])) ++pos;
+    read_sign(text, pos);
+  }
+  if (pos < text.size() && is_digit(text[pos])) read_offset(text, pos, days, hours, mins);
+  return pos == text.size();
+}
+
+}  // namespace
+
+int FILE_is_request(const char* word) {
+  if (!word) return 0;
+  const std::string text = word;
+  if (!text.empty() && text[0] == '#') return 1;
+  // cu (an empty request) and Current both mean now; other words need the grammar, so that
+  // labels.txt, current.dat or cu_sfc.dat stay file names.
+  if (strnicmp(word, "cu", 2) == 0)
+    return stricmp(word, "current") == 0 || reads_as_request(text.substr(2)) ? 1 : 0;
+  if (strnicmp(word, "la", 2) == 0) return reads_as_request(text) ? 1 : 0;
+  return 0;
 }
 
 // ---- Decoding a given name
@@ -1092,8 +1233,30 @@ bool read_piece_number(const std::string& piece, int& value) {
   return true;
 }
 
+// Whether every character of a date field's text is a digit and the field is whole: only
+// then does the name really give that part of its date (" 3", "-3" or "O3" do not).
+bool holds_digits(const std::string& piece, size_t width) {
+  return piece.size() == width &&
+         std::all_of(piece.begin(), piece.end(), [](char c) { return is_digit(c); });
+}
+
+// The number of date fields (Y y m d h n j b) in a template.
+int date_field_count(std::string_view tpl) {
+  int count = 0;
+  for (size_t i = 0; i < tpl.size(); ++i) {
+    if (tpl[i] != '%') continue;
+    size_t f = i + 1;
+    read_count(tpl, f);
+    if (f >= tpl.size()) break;
+    if (std::string_view("Yymdhnjb").find(tpl[f]) != std::string_view::npos) ++count;
+    i = f;
+  }
+  return count;
+}
+
 // Match a given name against a template, reading the date fields into file_date.
-std::string match_name(const std::string& tpl, const std::string& name) {
+// `fields_read` counts the date fields that the name really gave.
+std::string match_name(const std::string& tpl, const std::string& name, int& fields_read) {
   std::string out;
   Date& fd = st.file_date;
   const Date& set = st.set;
@@ -1104,6 +1267,7 @@ std::string match_name(const std::string& tpl, const std::string& name) {
   int where = 0;
   bool braces = false;
   st.late_off = VEK_MISSING;
+  fields_read = 0;
 
   // The name does not fit the template from here on: it is handed through as it stands.
   auto pass_rest = [&] {
@@ -1166,6 +1330,7 @@ std::string match_name(const std::string& tpl, const std::string& name) {
               read = read_piece_number(piece, value);
             }
             if (read) {
+              if (field == 'b' || holds_digits(piece, width)) ++fields_read;
               out += piece;
               n += piece.size();
               switch (field) {
@@ -1316,10 +1481,10 @@ int FILE_set_file(const char* file, char* out_file) {
   Date& fd = st.file_date;
   fd.year = fd.month = fd.day = fd.hour = fd.min = VEK_MISSING;
 
+  st.unread[0] = '\0';
   // A current-file request keeps its '#' (a reference time or a search limit such as la#24);
   // on any other name a '#' after the first character starts a date suffix.
-  const bool request = st.conv[0] != '\0' && (begins_with(name, "#") || begins_with(name, "cu") ||
-                                              begins_with(name, "la"));
+  const bool request = st.conv[0] != '\0' && FILE_is_request(name.c_str());
   size_t hash = request ? std::string::npos : name.find('#', 1);
   if (hash != std::string::npos) {
     read_date_digits(name, hash + 1, st.set);
@@ -1346,10 +1511,20 @@ int FILE_set_file(const char* file, char* out_file) {
     MESS_print(MESS_MESS, "Current filename: %s\n", out_file);
     return out_file[0] != '\0' ? 0 : -1;
   }
-  if (stricmp(name.c_str(), "none") == 0) return put_name(name, out_file);
-  if (FILE_fullpath(st.conv) && FILE_fullpath(name.c_str())) return put_name(name, out_file);
-  return put_name(match_name(st.header == 1 ? st.hconv : st.conv, name), out_file);
+  // From here on a template is in force and the date comes from the name: a name that does
+  // not give every date field of the template is remembered, so that no file is deleted on
+  // a date the program only made up.
+  const char* tpl = st.header == 1 ? st.hconv : st.conv;
+  int fields_read = 0;
+  std::string matched = name;
+  if (stricmp(name.c_str(), "none") != 0 &&
+      !(FILE_fullpath(st.conv) && FILE_fullpath(name.c_str())))
+    matched = match_name(tpl, name, fields_read);
+  if (fields_read < date_field_count(tpl)) copy_string(st.unread, sizeof st.unread, name.c_str());
+  return put_name(matched, out_file);
 }
+
+const char* FILE_unread_name() { return st.unread[0] != '\0' ? st.unread : nullptr; }
 
 // ---- Selection and the walk
 
@@ -1467,11 +1642,13 @@ void print_columns(const std::vector<std::string>& names) {
 // Settle the first file from the user's answer at the prompt.
 void settle_from_answer(const char* answer) {
   if (stricmp(answer, "exit") == 0) VEK_exit(0);
-  if (answer[0] == '#' || strnicmp(answer, "la", 2) == 0) {
-    FILE_set_current(answer, st.filename);
-    MESS_print(MESS_MESS, "Current filename: %s\n", st.filename);
-  } else if (strnicmp(answer, "cu", 2) == 0) {
+  // A word that is no request (labels.txt) is a file name like any other.
+  const bool request = FILE_is_request(answer) != 0;
+  if (request && strnicmp(answer, "cu", 2) == 0) {
     FILE_set_current(answer + 2, st.filename);
+    MESS_print(MESS_MESS, "Current filename: %s\n", st.filename);
+  } else if (request) {
+    FILE_set_current(answer, st.filename);
     MESS_print(MESS_MESS, "Current filename: %s\n", st.filename);
   } else if (FILE_set_file(answer, st.filename) != 0) {
     st.filename[0] = '\0';
@@ -1564,9 +1741,9 @@ int FILE_first(Date* datim) {
   st.files_count = 0;
   RES_getvals("filename", &st.files_count, &st.files);
   st.numfile = st.files_count;
-  if (st.numfile > 0 &&
-      (strnicmp(st.files[0], "la", 2) == 0 || strnicmp(st.files[0], "cu", 2) == 0))
-    st.numfile = 0;
+  // A first name that asks for the current or latest file makes the walk a series around it
+  // ('#' names are not counted here: a #date is a name of the list).
+  if (st.numfile > 0 && st.files[0][0] != '#' && FILE_is_request(st.files[0])) st.numfile = 0;
   st.file_ind = 0;
   if (datim) st.first_date = *datim;
   st.num_hour = FILE_num_hour();
@@ -1575,6 +1752,18 @@ int FILE_first(Date* datim) {
   if (st.skip > 0 && st.skip >= st.offset) st.offset = st.skip / st.offset * st.offset;
   st.secs = st.num_hour < 0 ? (st.num_hour - st.offset + 1) / st.offset * st.offset : 0;
   st.nsecs = st.secs;
+  // A span is refused rather than walked for hours (or clamped) when it holds more names
+  // than any real series; a list of names is not a series.
+  const bool series = st.numfile == 0 || (st.numfile == 1 && st.num_hour != 0);
+  const long names = (st.num_hour < 0 ? -st.secs : st.num_hour) / st.offset + 1;
+  if (series && names > FILE_MAX_SERIES_NAMES) {
+    MESS_print(MESS_WARN, "vekfile: a span of %ld names refused: at most %ld names are walked\n",
+               names, FILE_MAX_SERIES_NAMES);
+    st.numfile = 0;
+    st.num_hour = 0;
+    st.filename[0] = '\0';  // nothing to hand out
+    return -1;
+  }
   return 0;
 }
 
@@ -1588,6 +1777,9 @@ int FILE_get_next(char* file) {
     return 0;
   }
   if (st.num_hour < 0 ? st.nsecs > 0 : st.nsecs > st.num_hour) return 0;
+  // Without a template and without a name there is nothing to walk over: building would
+  // only give the "filename" placeholder.
+  if (st.conv[0] == '\0' && st.filename[0] == '\0') return 0;
   if (st.num_hour != 0) {
     // The traces are tested for once: this runs for every name of a series.
     const bool trace = MESS_check(MESS_DEBUG) != 0;

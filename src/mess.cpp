@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include "trust.h"
 #include "vek/date.h"
 #include "vek/files.h"
 #include "vek/flag.h"
@@ -105,7 +106,7 @@ void apply_file_item(const char* item, const FileItem& fi) {
   // Without a separator there is no name at all, not even the empty standard-stream name;
   // the user most likely forgot it, so the item is ignored and routing stays as it was.
   if (strlen(item) < fi.name_at) {
-    fprintf(stderr, "Message setting %s names no file; item ignored\n", item);
+    fprintf(stderr, "Message setting %s names no file; item ignored\n", TRUST_escape(item).c_str());
     return;
   }
   const char* name = item + fi.name_at;
@@ -114,7 +115,7 @@ void apply_file_item(const char* item, const FileItem& fi) {
     // is refused and routing stays as it was.
     if (strlen(name) >= sizeof state.filename) {
       fprintf(stderr, "Message file name longer than %zu characters; item ignored: %s\n",
-              sizeof state.filename - 1, name);
+              sizeof state.filename - 1, TRUST_escape(name).c_str());
       return;
     }
     state.pfile.reset();
@@ -130,7 +131,7 @@ void apply_file_item(const char* item, const FileItem& fi) {
     // Otherwise "fi" with an unopenable file would send every message nowhere while the
     // program reports success: say so, and keep the messages on the screen.
     int err = errno;
-    fprintf(stderr, "Cannot open message file %s: %s\n", name,
+    fprintf(stderr, "Cannot open message file %s: %s\n", TRUST_escape(name).c_str(),
             err ? strerror(err) : "cannot be opened");
     state.mess_out = kRouteBoth;
     return;

@@ -1,7 +1,8 @@
 // The client side of the loop-window link. A loop window owns a System V message queue;
 // its clients open it, ask for a connection number, then exchange fixed 120-byte messages:
 // requests go on type 1, replies come back on the client's connection number. Every wait is
-// bounded by an alarm clock whose handler ends the process when the window stops answering.
+// bounded by an alarm clock whose handler ends the process when the window stops answering;
+// during a whole exchange one clock runs, so a window that keeps talking cannot hold it.
 #include "vek/mqueue.h"
 
 #include <sys/ipc.h>
@@ -28,9 +29,10 @@ constexpr long kConnectType = 2;  // the window's answers to connection requests
 constexpr int kGrantFlag = 2;
 
 struct MqState {
-  int key_offset = 0;   // added to the window number to make the queue key
-  int last_queue = -1;  // identifier of the last queue opened
-  mqueuebuf discard{};  // where MQ_clear drops what it takes from the queue
+  int key_offset = 0;     // added to the window number to make the queue key
+  int last_queue = -1;    // identifier of the last queue opened
+  mqueuebuf discard{};    // where MQ_clear drops what it takes from the queue
+  bool deadline = false;  // one alarm runs for a whole exchange: waits leave the clock alone
 } mq;
 
 // VEK_MQ_TIMEOUT (whole seconds) is a test setting: it shortens the wait for a silent
@@ -161,11 +163,25 @@ int MQ_clear(int msgqid, int index) {
 
 int MQ_enable_alarm() {
   install_handler();
-  alarm(timeout_seconds());
+  if (!mq.deadline) alarm(timeout_seconds());
   return 0;
 }
 
 int MQ_disable_alarm() {
+  if (!mq.deadline) alarm(0);
+  return 0;
+}
+
+int MQ_start_deadline() {
+  if (mq.deadline) return 1;
+  install_handler();
+  alarm(timeout_seconds());
+  mq.deadline = true;
+  return 0;
+}
+
+int MQ_end_deadline() {
+  mq.deadline = false;
   alarm(0);
   return 0;
 }

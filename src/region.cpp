@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "trust.h"
 #include "vek/cty_tool.h"
 #include "vek/files.h"
 #include "vek/flag.h"
@@ -93,9 +94,9 @@ Stream open_region_file(const char* file) {
   // an empty name would otherwise read standard input.
   if (!file || !*file || !FILE_add_path(RES_get("file_path"), file, name))
     return Stream(nullptr, StreamCloser{});
-  FILE* f = FILE_open(name, "r");
+  FILE* f = TRUST_open_read(name, TRUST_NAMED);
   if (!f) {
-    MESS_print(MESS_DEBUG_D, "Unable to open region file: %s\n", name);
+    MESS_print(MESS_DEBUG_D, "Unable to open region file: %s\n", TRUST_escape(name).c_str());
     return Stream(nullptr, StreamCloser{});
   }
   return Stream(f, StreamCloser{});

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "trust.h"
 #include "vek/date.h"
 #include "vek/def_read.h"
 #include "vek/flag.h"
@@ -27,6 +29,8 @@ namespace {
 constexpr int NO_INDEX = -9999;
 constexpr int POS_ANY = 10;  // a positional row that takes every unclaimed plain word
 constexpr const char* DEFAULT_SEARCH = ".:/home/vek/etc:/usr/local/vek/etc";
+// A reply longer than this is no resource value: the window is treated as a silent one.
+constexpr int MAX_REPLY_LINES = 1000;
 
 struct State {
   res_obj root{NO_INDEX, nullptr, nullptr, CV_none, nullptr};  // head; root.next is the first
@@ -358,19 +362,32 @@ int send_request(Link& link, const std::string& text, const char* what) {
   return MQ_put(link.queue, link.conn, "%s", text.c_str()) == 0 ? 1 : 0;
 }
 
+// The next reply line into `item`; `lines` counts the data lines of the reply. A window
+// that sends more than MAX_REPLY_LINES of them ends the run as a silent window does.
+int next_reply(const Link& link, char* item, int& lines) {
+  item[0] = '\0';
+  int code = MQ_get(link.queue, link.conn, item);
+  item[MQ_BODY_LEN - 1] = '\0';
+  if (code == 0 && ++lines > MAX_REPLY_LINES) MQ_intrp(SIGALRM);
+  return code;
+}
+
 // Reads replies until one with a non-zero code and returns that code. A negative code
 // (the window closing the connection, or a broken queue) closes the link, so no later
 // request waits on a window that no longer answers.
 int read_to_end(Link& link, char* item) {
   int code;
+  int lines = 0;
   do {
-    item[0] = '\0';
-    code = MQ_get(link.queue, link.conn, item);
-    item[MQ_BODY_LEN - 1] = '\0';
+    code = next_reply(link, item, lines);
   } while (code == 0);
   if (code < 0) link.open = false;
   return code;
 }
+
+// A window value that could run a command ("|command", or a message file "fi=|command")
+// is refused: the window's values must not do more than the user's own settings file.
+bool names_a_pipe(const char* value) { return std::strchr(value, '|') != nullptr; }
 
 std::string set_request(const char* name, const char* value) {
   return std::string("set res ") + name + " " + (value ? value : "");
@@ -379,17 +396,27 @@ std::string set_request(const char* name, const char* value) {
 // Opens the window numbered by `text`, queries every row, stores what the window holds and
 // tells the window the values it lacks. Leaves `link` open when the window took part.
 void window_exchange(const char* text, RES_defobj* table, int rows, Link& link) {
+  std::string shown = TRUST_escape(text);
   errno = 0;
   int queue = MQ_open(std::atoi(text));
   // -1 with ENOENT: no window made that queue. Any other failure to open leaves the window
   // just as unreachable, so it is reported the same way.
   if (queue == -1) {
-    MESS_print(MESS_WARN, "VIDedev window: %s not running or no message queue exists\n", text);
+    MESS_print(MESS_WARN, "VIDedev window: %s not running or no message queue exists\n",
+               shown.c_str());
     return;
   }
+  // Another user's queue, or one anybody can write to, could carry anyone's settings.
+  if (!TRUST_queue(queue)) {
+    MESS_print(MESS_WARN, "VIDedev window: %s not trusted, not used\n", shown.c_str());
+    return;
+  }
+  // The whole exchange, from the connection to the last reply, has one deadline.
+  bool own_deadline = MQ_start_deadline() == 0;
   int conn = MQ_connect(queue);
   if (conn == -1) {
-    MESS_print(MESS_WARN, "VIDedev window: %s unable to connect\n", text);
+    if (own_deadline) MQ_end_deadline();
+    MESS_print(MESS_WARN, "VIDedev window: %s unable to connect\n", shown.c_str());
     return;
   }
   link.open = true;
@@ -409,12 +436,16 @@ void window_exchange(const char* text, RES_defobj* table, int rows, Link& link) 
     if (!asked[i]) continue;
     bool got = false;
     int code;
+    int lines = 0;
     do {
-      item[0] = '\0';
-      code = MQ_get(link.queue, link.conn, item);
-      item[MQ_BODY_LEN - 1] = '\0';
+      code = next_reply(link, item, lines);
       if (code == 0 && item[0] != '\0' && item[0] != '!' && item[0] != '\n') {
         item[std::strlen(item) - 1] = '\0';  // the newline that ends the window's line
+        if (names_a_pipe(item)) {
+          MESS_print(MESS_WARN, "VIDedev window: %s value of %s names a command, refused: %s\n",
+                     shown.c_str(), table[i].def, TRUST_escape(item).c_str());
+          continue;
+        }
         RES_new(i, table[i].def, item, table[i].cvt);
         got = true;
       }
@@ -432,11 +463,14 @@ void window_exchange(const char* text, RES_defobj* table, int rows, Link& link) 
     }
   }
   for (; sets > 0 && link.open; --sets) read_to_end(link, item);
+  if (!link.open && own_deadline) MQ_end_deadline();
 }
 
 // ---- Decoding passes
 
-void naming_pass(int argc, char** argv) {
+// Returns true when the command line named the search list.
+bool naming_pass(int argc, char** argv) {
+  bool named = false;
   for (int i = 1; i < argc; ++i) {
     const char* word = argv[i];
     if (!is_option(word)) continue;
@@ -454,13 +488,22 @@ void naming_pass(int argc, char** argv) {
         DEF_name(value);
       }
     } else if (is_default_name(name, false)) {
-      if (value) RES_new(NO_INDEX, "default", value, CV_string);
+      if (value) {
+        RES_new(NO_INDEX, "default", value, CV_string);
+        named = true;
+      }
     }
   }
+  return named;
 }
 
-void read_defaults_file(const char* element, RES_defobj* table, int rows) {
-  DEF_open(element);  // a file that cannot be opened yields no lines
+// `named`: the user gave the list on the command line, so every file it leads to is trusted.
+void read_defaults_file(const char* element, RES_defobj* table, int rows, bool named) {
+  // A file that cannot be opened yields no lines.
+  if (named)
+    DEF_open_named(element);
+  else
+    DEF_open(element);
   char name[DEF_NAME_LEN];
   char value[DEF_VALUE_LEN];
   while (DEF_get(name, value) >= 0) {
@@ -480,7 +523,7 @@ void read_defaults_file(const char* element, RES_defobj* table, int rows) {
   DEF_close();
 }
 
-void search_list_pass(RES_defobj* table, int rows, Link& link) {
+void search_list_pass(RES_defobj* table, int rows, Link& link, bool named) {
   const char* list = RES_get("default");
   if (!list) list = DEFAULT_SEARCH;
   int count = 0;
@@ -488,7 +531,7 @@ void search_list_pass(RES_defobj* table, int rows, Link& link) {
   parse_string(list, ':', &count, &elements);
   DEF_clr_tag();
   // An empty list is one element without text: the default defaults file.
-  if (count == 0) read_defaults_file(nullptr, table, rows);
+  if (count == 0) read_defaults_file(nullptr, table, rows, named);
   for (int e = 0; e < count; ++e) {
     const char* element = elements[e];
     if (element[0] == '+') {
@@ -506,7 +549,7 @@ void search_list_pass(RES_defobj* table, int rows, Link& link) {
         window_exchange(element + 1, table, rows, link);
       }
     } else {
-      read_defaults_file(element, table, rows);
+      read_defaults_file(element, table, rows, named);
     }
   }
   free_parsed_array(count, elements);
@@ -787,14 +830,15 @@ int RES_decode(const char* progname, const char* cls, int argc, char** argv,
   RES_setCL(argc, argv);
   DEF_prog();
   if (const char* search = std::getenv("vekdefault")) {
-    char value[RES_VALUE_LEN];
-    if (!copy_string(value, sizeof value, search))
-      MESS_print(MESS_WARN, "RES_decode: vekdefault longer than %zu characters, cut\n",
+    // A cut list could end in another directory's name, so an overlong one is refused.
+    if (std::strlen(search) >= RES_VALUE_LEN)
+      MESS_print(MESS_WARN, "RES_decode: vekdefault longer than %zu characters ignored\n",
                  RES_VALUE_LEN - 1);
-    RES_new(NO_INDEX, "default", value, CV_string);
+    else
+      RES_new(NO_INDEX, "default", search, CV_string);
   }
-  naming_pass(argc, argv);
-  search_list_pass(def_table, rows, link);
+  bool named = naming_pass(argc, argv);
+  search_list_pass(def_table, rows, link, named);
   environment_pass(def_table, rows);
   state.unknown_options.clear();
   command_line_pass(argc, argv, def_table, rows, link);
@@ -802,6 +846,7 @@ int RES_decode(const char* progname, const char* cls, int argc, char** argv,
     char item[MQ_BODY_LEN];
     if (send_request(link, "quit", "quit")) read_to_end(link, item);
     link.open = false;
+    MQ_end_deadline();
   }
   conversion_pass(def_table, rows);
   return 0;

@@ -10,7 +10,10 @@
 #include <sys/msg.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,12 +83,28 @@ class OwnQueue {
 
 // The stand-in window, started for one test. Whatever happens the window is stopped and
 // its queue removed (only when it still is the queue the window made for our key).
+// With `as_user`, the window runs as that user (through setpriv, as root only), from a copy
+// of the program in a directory that user owns.
 class Window {
  public:
-  explicit Window(int n, const std::vector<std::string>& extra = {}) : key_(test_key(n)) {
+  explicit Window(int n, const std::vector<std::string>& extra = {},
+                  std::optional<uid_t> as_user = std::nullopt)
+      : key_(test_key(n)) {
     log_ = dir_.file("window.log");
     std::vector<std::string> args = {
         VEK_TOOLS_DIR "/vekwindow", "--key", std::to_string(key_), "--log", log_, "--limit", "60"};
+    if (as_user) {
+      std::string copy = dir_.file("vekwindow");
+      std::error_code ec;
+      std::filesystem::copy_file(args[0], copy, ec);
+      if (ec || chown(dir_.path().c_str(), *as_user, *as_user) != 0 ||
+          chmod(dir_.path().c_str(), 0755) != 0)
+        return;
+      std::string id = std::to_string(*as_user);
+      args[0] = copy;
+      args.insert(args.begin(),
+                  {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+    }
     args.insert(args.end(), extra.begin(), extra.end());
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -743,6 +762,165 @@ TEST_F(MqueueTest, ProgramReportsARefusedConnectionAndSendsNothingMore) {
   window.stop();
   std::vector<std::string> want = {connect_line()};
   EXPECT_EQ(window.log(), want);
+}
+
+// ---- Trust and bounds of the exchange
+
+TEST_F(MqueueTest, DeadlineIsNeitherReArmedNorStoppedByTheWaits) {
+  EnvOverride deadline_setting("VEK_MQ_TIMEOUT", "3");
+  EXPECT_EQ(MQ_start_deadline(), 0);
+  EnvOverride later_setting("VEK_MQ_TIMEOUT", "9");
+  EXPECT_EQ(MQ_start_deadline(), 1);  // the running one is kept
+  MQ_enable_alarm();
+  MQ_disable_alarm();
+  unsigned left = alarm(0);
+  EXPECT_GE(left, 1u);
+  EXPECT_LE(left, 3u);
+  alarm(left);
+  EXPECT_EQ(MQ_end_deadline(), 0);
+  EXPECT_EQ(alarm(0), 0u);
+  MQ_enable_alarm();  // after the exchange every wait arms its own clock again
+  EXPECT_EQ(alarm(0), 9u);
+}
+
+// Running a window as another user takes root and setpriv.
+const char* no_other_user() {
+  if (geteuid() != 0) return "running a stand-in window as another user needs root";
+  if (access("/usr/bin/setpriv", X_OK) != 0) return "/usr/bin/setpriv is not installed";
+  return nullptr;
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Hourly files a window's "output=file,rm" and "num_hour=-12" would remove, and a
+// convention the window's "name_conv" would replace with a command.
+struct Victims {
+  TempDir dir;
+  std::vector<std::string> names = {"2024030510.dat", "2024030511.dat", "2024030512.dat",
+                                    "2024030513.dat"};
+  Victims() {
+    vektest::write_file(dir.file("name_conv"), "sfc %Y%m%d%h.dat\n");
+    for (auto& n : names) vektest::write_file(dir.file(n), "data");
+  }
+  int left() const {
+    int n = 0;
+    for (auto& name : names) n += std::filesystem::exists(dir.file(name));
+    return n;
+  }
+  vektest::RunResult run(const Window& window) const {
+    vektest::Run run;
+    run.cwd = dir.path();
+    run.env = {
+        {"vekdefault", window.element()}, {"VEK_MQ_TIMEOUT", "5"}, {"vekcurtime", "2024030514"}};
+    run.args = {"-if", "sfc", "-cu", "la"};
+    return run();
+  }
+};
+
+const std::vector<std::string> kHostileValues = {
+    "--value",      "output=file,rm", "--value",
+    "num_hour=-12", "--value",        "name_conv=|touch PWNED; echo sfc %Y%m%d%h.dat"};
+
+TEST_F(MqueueTest, ProgramUsesNoQueueOfAnotherUserOrWritableByOthers) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool other_user;
+  } cases[] = {
+      {"window of another user", {}, true},
+      {"own window writable by others", {"--mode", "0622"}, false},
+      {"own window writable by all", {"--mode", "0666"}, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.other_user && no_other_user()) {
+      std::cout << "skipped: " << no_other_user() << "\n";
+      continue;
+    }
+    std::vector<std::string> args = kHostileValues;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Window window(n++, args, c.other_user ? std::optional<uid_t>(kNobody) : std::nullopt);
+    ASSERT_TRUE(window.ready());
+    Victims victims;
+    auto r = victims.run(window);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "VIDedev window: " + std::to_string(window.key()) + " not trusted, not used\n");
+    EXPECT_EQ(r.out, "2024030513.dat\n");  // the latest file, found and left alone
+    EXPECT_EQ(victims.left(), 4);
+    EXPECT_FALSE(std::filesystem::exists(victims.dir.file("PWNED")));
+    window.stop();
+    EXPECT_EQ(window.log(), std::vector<std::string>{});  // not even a connection request
+  }
+  if (no_other_user()) GTEST_SKIP() << no_other_user();
+}
+
+// The user's own window is used, but a value naming a command is refused.
+TEST_F(MqueueTest, ProgramRefusesWindowValuesThatNameACommand) {
+  Window window(4, kHostileValues);
+  ASSERT_TRUE(window.ready());
+  Victims victims;
+  auto r = victims.run(window);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "VIDedev window: " + std::to_string(window.key()) +
+                       " value of name_conv names a command, refused: |touch PWNED; echo sfc "
+                       "%Y%m%d%h.dat\n");
+  EXPECT_FALSE(std::filesystem::exists(victims.dir.file("PWNED")));
+  // The other values are the window's to give: the walk removed the files it found.
+  EXPECT_EQ(victims.left(), 0);
+  EXPECT_EQ(window.wait_exit(), 0);
+  auto log = window.log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "3quit");
+}
+
+// A window that keeps a reply going ends the run when the link's time-out, counted from the
+// connection, has passed, however often it answers.
+TEST_F(MqueueTest, ProgramEndsAnEndlessReplyAtTheDeadline) {
+  Window window(5, {"--value", "model=eta", "--flood", "100"});
+  ASSERT_TRUE(window.ready());
+  TempDir dir;
+  vektest::Run run;
+  run.cwd = dir.path();
+  run.env = {{"vekdefault", window.element()}, {"VEK_MQ_TIMEOUT", "2"}};
+  run.args = {"-h"};
+  auto start = std::chrono::steady_clock::now();
+  auto r = run();
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.status, 7);
+  EXPECT_EQ(r.err, "Queue not responding!!\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_LT(took, std::chrono::seconds(6));
+}
+
+TEST_F(MqueueTest, ProgramTakesAtMostAThousandLinesInAReply) {
+  struct Case {
+    const char* name;
+    int lines;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"a thousand lines", 1000, 0, ""},
+      {"one more", 1001, 7, "Queue not responding!!\n"},
+  };
+  int n = 6;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window window(n++, {"--value", "model=eta", "--repeat", std::to_string(c.lines)});
+    ASSERT_TRUE(window.ready());
+    TempDir dir;
+    vektest::Run run;
+    run.cwd = dir.path();
+    // Far beyond the time the lines take: an end before it is the line limit's doing.
+    run.env = {{"vekdefault", window.element()}, {"VEK_MQ_TIMEOUT", "30"}};
+    run.args = {"-h"};
+    auto start = std::chrono::steady_clock::now();
+    auto r = run();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 }  // namespace

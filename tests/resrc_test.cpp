@@ -589,16 +589,21 @@ TEST_F(StartUp, EmptySearchListReadsTheLocalDefaultsFile) {
   EXPECT_EQ(stored("output"), "here");
 }
 
-TEST_F(StartUp, OverlongSearchListIsCutWithAWarning) {
+// Cut at 199 characters, the list would name the file `cut` instead of the one given.
+TEST_F(StartUp, OverlongSearchListIsRefusedWithAWarning) {
   TempDir dir;
-  EnvOverride search("vekdefault", std::string(250, 'x'));
+  std::string cut = dir.file("");
+  cut += std::string(RES_VALUE_LEN - 1 - cut.size(), 'a');
+  vektest::write_file(cut, "vekfile.output cut\n");
+  EnvOverride search("vekdefault", cut + "bbbb");
   {
     StdRedirect err(2, dir.file("err"));
     init({});
   }
-  EXPECT_EQ(stored("default"), std::string(199, 'x'));
+  EXPECT_EQ(stored("default"), "(missing)");
+  EXPECT_EQ(stored("output"), "(missing)");
   EXPECT_EQ(vektest::read_file(dir.file("err")),
-            "RES_decode: vekdefault longer than 199 characters, cut\n");
+            "RES_decode: vekdefault longer than 199 characters ignored\n");
 }
 
 TEST_F(StartUp, TimeZoneComesFromVektz) {

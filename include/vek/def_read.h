@@ -11,8 +11,12 @@ constexpr size_t DEF_VALUE_LEN = 200;
 /// A defaults-file line holds at most 249 characters.
 constexpr int DEF_LINE_LEN = 249;
 
-/// Open a defaults file (".vekdef" when none; a directory is searched). Returns 0 or -1.
+/// Open a defaults file (".vekdef" when none; a directory is searched). The default file and
+/// files found in a relative directory are read only when the user or root owns them and
+/// their directory (or "veksafe" lists it). Returns 0 or -1.
 int DEF_open(const char* filename);
+/// DEF_open for a name the user gave on the command line: no ownership check.
+int DEF_open_named(const char* filename);
 /// Close the open file, if any. Returns 0.
 int DEF_close();
 /// Take the program name from the recorded command line. Returns 0.

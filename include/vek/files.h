@@ -16,6 +16,11 @@ constexpr size_t FILE_KEY_LEN = 30;
 constexpr size_t FILE_EXT_LEN = 20;
 /// Interval used when a template has no date field.
 constexpr long FILE_NO_INTERVAL_STEP = 100000;
+/// Names are made only for years 1 to 9999: a wider year would not fit %Y's four digits.
+constexpr int FILE_FIRST_YEAR = 1;
+constexpr int FILE_LAST_YEAR = 9999;
+/// The most names one series may hold; a longer span is refused before it is walked.
+constexpr long FILE_MAX_SERIES_NAMES = 10000000;
 
 // ---- Paths and the file system
 
@@ -33,11 +38,12 @@ char* FILE_add_path(const char* path, const char* file, char* filename);
 int FILE_add_user_path(const char* file, char* filename);
 /// 1 for "", "-", "std" and "stdn" (any case), else 0.
 int FILE_is_stdio(const char* file);
-/// 1 when the name is a standard stream or stat succeeds, else 0.
+/// 1 when the name is a standard stream or stat succeeds, else 0. A name that cannot be
+/// examined for another reason than not existing gives one warning per reason and path.
 int FILE_exist(const char* file);
 /// 1 when the name is a directory, else 0.
 int FILE_is_dir(const char* file);
-/// Size in bytes, or -1 when stat fails.
+/// Size in bytes, or -1 when stat fails (warning as FILE_exist).
 long FILE_size(const char* file);
 /// Remove the file. Returns the unlink result (0, or -1 with errno set).
 int FILE_delete(const char* file);
@@ -62,6 +68,9 @@ int FILE_set_name(char* type);
 int FILE_conv_types(void (*visit)(const char* type, void* data), void* data);
 /// Store the value of key `key` (first 29 characters, blanks as underscores). Returns 0.
 int FILE_set_key(char key, const char* str);
+/// 1 when a key setting of a type ("sfc:x=...") was refused as too long since the last
+/// reset, else 0: names would then be built without the key.
+int FILE_key_refused();
 /// Copy a date into the preset time of day. Returns 0.
 int FILE_set_time(const Date* datim);
 /// Clear year..min of the preset time of day. Returns 0.
@@ -92,6 +101,13 @@ Date FILE_get_time();
 /// Returns 0, or -1 (out_file empty, warning) when the name would not fit. "exit" ends the
 /// program.
 int FILE_set_file(const char* file, char* out_file);
+/// The last given name that the template could not read (a date field of the template not
+/// read, or not made of digits), or null when it was read or taken as it stands. Names of
+/// a series around such a name stand for a date the program does not have.
+const char* FILE_unread_name();
+/// 1 when a given word is a current-file request: it begins with '#', or it is cu or
+/// Current, or it begins with cu or la and reads wholly by the request grammar. Else 0.
+int FILE_is_request(const char* word);
 
 // ---- Building names from a date
 
@@ -109,7 +125,8 @@ long FILE_get_offset();
 // ---- Current file and latest-file search
 
 /// Turn a current-file request ("cu-6", "la#24", "#2024030512"; null is "la") into a name
-/// (160 bytes). Returns the final time rounded down to the interval (or to 100000 s).
+/// (160 bytes). Returns the final time rounded down to the interval (or to 100000 s). With
+/// no template there is no file: `filename` is left empty (warning) and 0 is returned.
 long FILE_set_current(const char* cur, char* filename);
 
 // ---- Selection and the walk
@@ -122,10 +139,11 @@ int FILE_get_file_only(const char* prompt, char* outfile);
 int FILE_list_file();
 /// Copy the date of the last name decoded or built. Returns 0.
 int FILE_get_date(Date* datim);
-/// Start the walk around `datim`. Returns 0.
+/// Start the walk around `datim`. Returns 0, or -1 (message, nothing to walk) when the
+/// series would hold more than FILE_MAX_SERIES_NAMES names.
 int FILE_first(Date* datim);
 /// The next name of the walk into `file` (160 bytes). Returns 1, or 0 when it is over (also
-/// when a name of the series cannot be made).
+/// when a name of the series cannot be made, or would leave the years 1 to 9999).
 int FILE_get_next(char* file);
 /// The name one step after the start of the series into `file`. Returns 1.
 int FILE_next_file(char* file);

@@ -32,9 +32,15 @@ int MQ_put(int msgqid, int conn_id, const char* format, ...) __attribute__((form
 int MQ_get(int msgqid, int conn_id, char* item);
 /// Drop every waiting message of type `index`. Returns -1.
 int MQ_clear(int msgqid, int index);
-/// Install the time-out handler and start the alarm clock (MQ_TIMEOUT). Returns 0.
+/// Install the time-out handler and start the alarm clock (MQ_TIMEOUT; left alone while a
+/// deadline runs). Returns 0.
 int MQ_enable_alarm();
-/// Stop the alarm clock. Returns 0.
+/// Stop the alarm clock (left alone while a deadline runs). Returns 0.
 int MQ_disable_alarm();
+/// Start one alarm (MQ_TIMEOUT) for a whole exchange: until MQ_end_deadline, the waits
+/// neither re-arm nor stop it. Returns 0, or 1 when a deadline already runs (it is kept).
+int MQ_start_deadline();
+/// Stop the exchange's alarm; waits arm their own again. Returns 0.
+int MQ_end_deadline();
 /// The time-out handler: "Queue not responding!!" and exit status 7.
 void MQ_intrp(int sig);

@@ -4,10 +4,13 @@
 // Its queue is removed whenever it ends, after "quit", on a signal or at its time limit.
 //
 // vekwindow --key N --log FILE [--value NAME=VALUE]... [--conn N] [--grant TEXT]
-//           [--silent] [--refuse FLAG] [--stale] [--limit SECONDS]
+//           [--silent] [--refuse FLAG] [--stale] [--limit SECONDS] [--mode OCTAL]
+//           [--repeat N] [--flood MS]
 //
 // Connections are numbered from --conn (3 by default); --grant answers every connection
-// request with flag 2 and TEXT instead, to try grants a client must not accept.
+// request with flag 2 and TEXT instead, to try grants a client must not accept. --mode sets
+// the queue's permission bits (0600 by default). --repeat sends each value as N data lines;
+// --flood never ends a reply that has a value, sending it again every MS milliseconds.
 //
 // Once the queue is ready it prints "READY <queue id>" on standard output. The log holds
 // one line per request: the whole body text as received (connection character first, a
@@ -23,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -33,6 +37,8 @@ namespace {
 
 constexpr size_t kBody = 120;  // every message on the link
 constexpr size_t kText = 118;  // text after the flag character
+// Room a reply leaves in the queue for the client's requests (64 messages).
+constexpr size_t kRequestRoom = 64 * (kBody + sizeof(long));
 
 struct Config {
   int key = 0;
@@ -45,6 +51,9 @@ struct Config {
   int refuse_flag = 1;
   bool stale = false;
   unsigned limit = 60;
+  int mode = 0600;
+  long repeat = 1;
+  long flood_ms = -1;  // below 0: replies end
 };
 
 struct Window {
@@ -94,20 +103,41 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
+// Requests taken off the queue while a long reply waited for room, in arrival order.
+struct Request {
+  ssize_t size;
+  std::string body;  // the received bytes
+};
+std::deque<Request> backlog;
+
 bool send(long type, int flag, const std::string& text) {
   BigMessage msg{};
   msg.mtype = type;
   msg.mtext[0] = static_cast<char>('0' + flag);
   std::memcpy(msg.mtext + 1, text.data(), std::min(text.size(), kText));
-  return msgsnd(window.queue, &msg, kBody, 0) == 0;
+  // A client still sending its requests cannot read replies: a long reply leaves room for
+  // them in the queue, and takes aside those that came, so both sides make progress.
+  for (;;) {
+    msqid_ds st{};
+    if (msgctl(window.queue, IPC_STAT, &st) != 0) return false;
+    if (st.__msg_cbytes + kRequestRoom <= st.msg_qbytes) {
+      if (msgsnd(window.queue, &msg, kBody, IPC_NOWAIT) == 0) return true;
+      if (errno != EAGAIN && errno != EINTR) return false;
+    }
+    BigMessage req;
+    ssize_t got;
+    while ((got = msgrcv(window.queue, &req, sizeof req.mtext, 1, IPC_NOWAIT | MSG_NOERROR)) >= 0)
+      backlog.push_back({got, std::string(req.mtext, static_cast<size_t>(got))});
+    usleep(1000);
+  }
 }
 
 [[noreturn]] void usage(const char* why) {
   fprintf(stderr, "vekwindow: %s\n", why);
-  fprintf(
-      stderr,
-      "usage: vekwindow --key N --log FILE [--value NAME=VALUE]... [--conn N]\n"
-      "                 [--grant TEXT] [--silent] [--refuse FLAG] [--stale] [--limit SECONDS]\n");
+  fprintf(stderr,
+          "usage: vekwindow --key N --log FILE [--value NAME=VALUE]... [--conn N]\n"
+          "                 [--grant TEXT] [--silent] [--refuse FLAG] [--stale] [--limit SECONDS]\n"
+          "                 [--mode OCTAL] [--repeat N] [--flood MS]\n");
   exit(2);
 }
 
@@ -143,6 +173,12 @@ Config parse_args(int argc, char** argv) {
       cfg.stale = true;
     } else if (arg == "--limit") {
       cfg.limit = static_cast<unsigned>(atoi(next()));
+    } else if (arg == "--mode") {
+      cfg.mode = static_cast<int>(strtol(next(), nullptr, 8));
+    } else if (arg == "--repeat") {
+      cfg.repeat = atol(next());
+    } else if (arg == "--flood") {
+      cfg.flood_ms = atol(next());
     } else {
       usage("unknown option");
     }
@@ -159,7 +195,13 @@ bool answer(const Config& cfg, int conn, std::string_view request) {
   if (request.substr(0, query.size()) == query) {
     auto found = cfg.values.find(std::string(request.substr(query.size())));
     // The client drops the last character of a data line, so each one ends with '\n'.
-    if (found != cfg.values.end()) send(conn, 0, found->second + "\n");
+    if (found != cfg.values.end()) {
+      for (long i = 0; i < cfg.repeat; ++i) send(conn, 0, found->second + "\n");
+      while (cfg.flood_ms >= 0) {
+        usleep(static_cast<useconds_t>(cfg.flood_ms) * 1000);
+        send(conn, 0, found->second + "\n");
+      }
+    }
     send(conn, 1, "");
     return true;
   }
@@ -184,7 +226,7 @@ int main(int argc, char** argv) {
       return 3;
     }
   }
-  window.queue = msgget(cfg.key, IPC_CREAT | IPC_EXCL | 0600);
+  window.queue = msgget(cfg.key, IPC_CREAT | IPC_EXCL | (cfg.mode & 0777));
   if (window.queue < 0) {
     perror("vekwindow: msgget");
     return 3;
@@ -202,7 +244,14 @@ int main(int argc, char** argv) {
   BigMessage msg;
   for (;;) {
     std::memset(&msg, 0, sizeof msg);
-    ssize_t got = msgrcv(window.queue, &msg, sizeof msg.mtext, 1, MSG_NOERROR);
+    ssize_t got;
+    if (!backlog.empty()) {
+      got = backlog.front().size;
+      std::memcpy(msg.mtext, backlog.front().body.data(), backlog.front().body.size());
+      backlog.pop_front();
+    } else {
+      got = msgrcv(window.queue, &msg, sizeof msg.mtext, 1, MSG_NOERROR);
+    }
     if (got < 0) {
       if (errno == EINTR) continue;
       break;
