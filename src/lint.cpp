@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "json.h"
+#include "trust.h"
 #include "vek/date.h"
 #include "vek/files.h"
 #include "vek/mess.h"
@@ -501,28 +502,37 @@ std::vector<LintFinding> LINT_check(FILE* in) {
 }
 
 int LINT_run(bool json) {
+  // The file is opened as the convention reader opens it: the default name in the working
+  // directory was found there, not named, and must pass the ownership check.
   const char* conv_name = RES_get("name_conv");
+  const char* conv_dir = RES_get("file_path");
+  const TRUST_origin origin = !conv_name && (!conv_dir || !*conv_dir) ? TRUST_FOUND : TRUST_NAMED;
   if (!conv_name) conv_name = "name_conv";
   char path[FILE_NAME_LEN] = "";
-  if (!FILE_add_path(RES_get("file_path"), conv_name, path)) return 2;  // refused, with a warning
+  if (!FILE_add_path(conv_dir, conv_name, path)) return 2;  // refused, with a warning
+  const std::string shown = TRUST_escape(path);
   errno = 0;
-  FILE* in = FILE_is_dir(path) ? nullptr : FILE_open(path, "r");
+  FILE* in = TRUST_open_read(path, origin);
   if (!in) {
+    // A file refused for what it is (a directory, another owner) was reported already.
     const int err = errno;
-    MESS_print(MESS_ERROR, "vekfile: cannot read name-convention file %s: %s\n", path,
-               err ? strerror(err) : "is a directory");
+    MESS_print(MESS_ERROR, "vekfile: cannot read name-convention file %s%s%s\n", shown.c_str(),
+               err ? ": " : "", err ? strerror(err) : "");
     return 2;
   }
   std::vector<LintFinding> findings = LINT_check(in);
   const bool failed = ferror(in) != 0;
   FILE_close(in);
   if (failed) {
-    MESS_print(MESS_ERROR, "vekfile: cannot read name-convention file %s\n", path);
+    MESS_print(MESS_ERROR, "vekfile: cannot read name-convention file %s\n", shown.c_str());
     return 2;
   }
-  for (const LintFinding& f : findings)
-    MESS_print(MESS_PRINT, "%s\n", finding_line(path, f, json).c_str());
+  // Plain lines quote the file: its control characters must not drive the terminal.
+  for (const LintFinding& f : findings) {
+    const std::string line = finding_line(path, f, json);
+    MESS_print(MESS_PRINT, "%s\n", json ? line.c_str() : TRUST_escape(line).c_str());
+  }
   MESS_print(MESS_WARN, "vekfile: %zu finding%s in %s\n", findings.size(),
-             findings.size() == 1 ? "" : "s", path);
+             findings.size() == 1 ? "" : "s", shown.c_str());
   return findings.empty() ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "lint.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -305,6 +306,13 @@ TEST(LintRun, PrintsFindingsASummaryAndItsStatus) {
        "so this line is never reached; remove one of them\n",
        "vekfile: 1 finding in etc/conv\n",
        1},
+      {"control characters of the file are escaped",
+       {"-pa", "lint"},
+       {{"name_conv", "a\x1b[2Jb %D/%Y.dat\na\x1b[2Jb x\n"}},
+       "name_conv:2: a\\x1b[2Jb: error: type a\\x1b[2Jb is already on line 1, which is always "
+       "matched first, so this line is never reached; remove one of them\n",
+       "vekfile: 1 finding in name_conv\n",
+       1},
       {"no file",
        {"-pa", "lint"},
        {},
@@ -315,7 +323,7 @@ TEST(LintRun, PrintsFindingsASummaryAndItsStatus) {
        {"-pa", "lint", "-nc", "d"},
        {{"d/x", ""}},
        "",
-       "vekfile: cannot read name-convention file d: is a directory\n",
+       "vekfile: ignoring d: not a regular file\nvekfile: cannot read name-convention file d\n",
        2},
   };
   for (const RunCase& c : cases) {
@@ -326,6 +334,20 @@ TEST(LintRun, PrintsFindingsASummaryAndItsStatus) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);
   }
+}
+
+TEST(LintRun, ReadsAFoundFileOnlyWhenTheUserOwnsIt) {
+  // As for every run: the default file of the working directory is found, not named.
+  TempDir dir;
+  write_file(dir.file("name_conv"), "sfc %D/%Y%m%d.dat\nsfc x\n");
+  if (chown(dir.file("name_conv").c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs root";
+  vektest::RunResult found = run_in(dir, {"-pa", "lint"}, {});
+  EXPECT_EQ(found.status, 2);
+  EXPECT_EQ(found.out, "");
+  EXPECT_NE(found.err.find("vekfile: ignoring name_conv: owned by uid 65534"), std::string::npos);
+  vektest::RunResult named = run_in(dir, {"-pa", "lint", "-nc", "name_conv"}, {});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.err, "vekfile: 1 finding in name_conv\n");
 }
 
 TEST(LintRun, WritesJsonFindingsThatParse) {
