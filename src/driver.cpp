@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "lint.h"
+#include "operations.h"
 #include "params.h"
+#include "presence.h"
 #include "record.h"
 #include "strict.h"
 #include "vek/status.h"
@@ -43,6 +45,7 @@ struct Settings {
   Params params;
   long fhour = VEK_MISSING;
   char* mod_str = nullptr;
+  int exists = -1;                      // whether the file of the line exists, when already known
   std::set<std::string> unread_warned;  // given names already reported as unreadable
 };
 
@@ -352,7 +355,7 @@ ItemValue produce(Item item, const char* word, const char* file, Date* date, Set
         remove_file(file, text);
       return kText;
     case Item::kExist: {
-      const bool there = FILE_exist(file) != 0;
+      const bool there = (s.exists >= 0 ? s.exists : PRESENCE_exists(file)) != 0;
       copy_string(text, kTextLen, there ? "exist" : "not found");
       return {ValueKind::kBool, 0, there};
     }
@@ -538,7 +541,7 @@ int VEKFILE_run(int argc, char** argv) {
   if (int status = 0; PARAM_answer(&status)) return status;
 
   Settings settings;
-  PARAM_apply(settings.params);
+  if (PARAM_apply(settings.params) != 0) return VEK_STATUS_USAGE;
   // The check reads the whole convention file itself, so no type is selected first.
   if (settings.params.lint) return LINT_run(settings.params.format == Params::Format::kJson);
 
@@ -550,6 +553,11 @@ int VEKFILE_run(int argc, char** argv) {
   if (FILE_key_refused() || !keys_fit()) return VEK_STATUS_USAGE;
 
   const Params& params = settings.params;
+  if (params.has_valid && !params.has_leads) {
+    MESS_print(MESS_WARN, "vekfile: valid= needs leads= (the leads a run has)\n");
+    return VEK_STATUS_USAGE;
+  }
+  OPS_prepare(params);
 
   ValueList output("output");
   char file_word[] = "file";
@@ -564,6 +572,8 @@ int VEKFILE_run(int argc, char** argv) {
   }
 
   apply_keys(settings);
+  // A lead list takes the forecast key's place; "la" looks for the first lead.
+  if (params.has_leads) FILE_set_key('f', params.leads.texts[0].c_str());
 
   if (params.strict) {
     StrictInput input;
@@ -582,7 +592,11 @@ int VEKFILE_run(int argc, char** argv) {
   Date date;
   DATE_init(&date);
   FILE_get_date(&date);
+  const Date start = date;
   if (FILE_first(&date) != 0) return VEK_STATUS_USAGE;  // a span too long to walk
+  OpsWalk walk(params, start);
+  if (params.wait_ms >= 0)
+    if (int status = OPS_wait(params, walk)) return status;
 
   const bool records = params.format != Params::Format::kPlain;
   RecordWriter writer;
@@ -596,47 +610,78 @@ int VEKFILE_run(int argc, char** argv) {
   // Whether each file exists is asked once, and only when something depends on it: a
   // deletion decides for itself, so with "rm" a file that was not there is no failure.
   const bool note_missing = params.status && !has_remove;
-  const bool need_exist = params.exist_only || params.missing_only || note_missing;
+  const bool tallies = OPS_tallies(params);
+  const bool need_exist =
+      params.exist_only || params.missing_only || note_missing || tallies || params.settle_ms >= 0;
 
   static char text[kTextLen];
   const bool show_prefix = !records && MESS_check(MESS_OUT2) != 0;
-  StopBetweenFiles stop(has_remove);
-  while (!stop.stopped() && FILE_get_next(file)) {
-    FILE_reset_time();
-    FILE_get_date(&date);
-    // A name its template could not read is printed as before, but the run did not get what
-    // it was asked for.
-    if (FILE_unread_name()) STATUS_note(STATUS_FAILURE);
-    if (need_exist) {
-      const bool exists = FILE_exist(file) != 0;
-      if (!exists && note_missing) STATUS_note(STATUS_MISSING);
-      if (params.exist_only && !exists) continue;
-      if (params.missing_only && exists) continue;
-    }
-
+  // One output line (or record) for a file of the walk.
+  auto print_line = [&](const char* name, Date* line_date, int lead) {
+    if (lead >= 0) settings.fhour = params.leads.hours[static_cast<size_t>(lead)];
     if (records) {
       record_begin(writer);
       for (int i = 0; i < word_count; i++) {
         text[0] = '\0';  // an item that writes nothing has no value in a record
-        const ItemValue value = produce(items[i], words[i], file, &date, settings, text);
+        const ItemValue value = produce(items[i], words[i], name, line_date, settings, text);
+        if (items[i] == Item::kRemove) settings.exists = -1;  // it may be gone now
         record_add(writer, i, text, value);
       }
       print_record_line(record_end(writer));
     } else {
-      if (show_prefix) MESS_print(MESS_OUT2, "%s: ", file);
-      copy_string(text, sizeof text, file);
+      if (show_prefix) MESS_print(MESS_OUT2, "%s: ", name);
+      copy_string(text, sizeof text, name);
       for (int i = 0; i < word_count; i++) {
         if (i > 0) MESS_print(MESS_PRINT, " ");
-        produce(items[i], words[i], file, &date, settings, text);
+        produce(items[i], words[i], name, line_date, settings, text);
+        if (items[i] == Item::kRemove) settings.exists = -1;  // it may be gone now
         MESS_print(MESS_PRINT, "%s", text);
       }
       MESS_print(MESS_PRINT, "\n");
     }
-    // With deletions, each line is out before the next file is deleted: a walk cut short
-    // by a signal or a crash leaves the record of every file it removed.
-    if (has_remove) fflush(nullptr);
-    if (output_failed()) break;  // nobody receives the rest
+  };
+
+  Tally tally;
+  StopBetweenFiles stop(has_remove);
+  if (params.has_valid) {
+    std::vector<OpsItem> found;
+    int pick = OPS_pick_valid(params, walk, found, tallies ? &tally : nullptr);
+    if (pick >= 0) {
+      OpsItem& item = found[static_cast<size_t>(pick)];
+      print_line(item.file.c_str(), &item.date, item.lead);
+    } else if (params.status) {
+      STATUS_note(STATUS_MISSING);
+    }
+  } else {
+    int lead = -1;
+    while (!stop.stopped() && walk.next(file, date, lead)) {
+      // A name its template could not read is printed as before, but the run did not get
+      // what it was asked for.
+      if (FILE_unread_name()) STATUS_note(STATUS_FAILURE);
+      settings.exists = -1;
+      if (need_exist) {
+        // One stat a file for the record and for "ex" and "exist" alike.
+        const Probe probe = OPS_probe(file);
+        settings.exists = probe.exists;
+        if (tallies) OPS_tally(tally, params, date, lead, file, probe.found);
+        if (!probe.exists && note_missing) STATUS_note(STATUS_MISSING);
+        if (params.exist_only && !probe.exists) continue;
+        if (params.missing_only && probe.exists) continue;
+      }
+      print_line(file, &date, lead);
+      // With deletions, each line is out before the next file is deleted: a walk cut short
+      // by a signal or a crash leaves the record of every file it removed.
+      if (has_remove) fflush(nullptr);
+      if (output_failed()) break;  // nobody receives the rest
+    }
   }
   if (int status = stop.stopped()) return status;
-  return params.status ? STATUS_result() : VEK_STATUS_OK;
+  if (tallies) OPS_finish(params, tally, records && params.format == Params::Format::kJson);
+  if (!params.status) {
+    // Without "status" only the operations' own statuses (need, wait) reach the exit.
+    STATUS_clear(STATUS_MISSING);
+    STATUS_clear(STATUS_FAILURE);
+    STATUS_clear(STATUS_CONFIG);
+  }
+  return STATUS_result();
 }

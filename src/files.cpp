@@ -972,6 +972,9 @@ namespace {
 constexpr long kSearchDefault = 500;
 constexpr int kSearchLimitDigits = 4;
 
+// How the search judges a name it tries; null: larger than the minimum size.
+int (*found_test)(const char* file) = nullptr;
+
 bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // Read the date groups YYYY MM DD HH NN from `pos` into `date`, each group only when a digit
@@ -1080,6 +1083,8 @@ void apply_preset(long& t, Date& d) {
 
 }  // namespace
 
+void FILE_set_found_test(int (*test)(const char* file)) { found_test = test; }
+
 long FILE_set_current(const char* cur, char* filename) {
   if (!filename) return 0;
   const std::string req = cur ? cur : "la";
@@ -1153,7 +1158,7 @@ long FILE_set_current(const char* cur, char* filename) {
       int built = set_date_in_years(at, filename);
       MESS_print(MESS_DEBUG, "LATE: %s\n", filename);
       if (built < 0) break;  // a name that cannot be made is no file to look for
-      if (FILE_size(filename) > st.min_size) {
+      if (found_test ? found_test(filename) != 0 : FILE_size(filename) > st.min_size) {
         found = true;
         break;
       }

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "complete.h"
+#include "presence.h"
 #include "vek/date.h"
 #include "vek/mess.h"
 #include "vek/resrc.h"
@@ -20,6 +22,81 @@ namespace {
 
 int apply_exist(Params& p, const char*) {
   p.exist_only = true;
+  return 0;
+}
+
+// ---- Operations: lead walks, reports, waiting, settle times, the run covering a valid time
+
+// Print why a word's value cannot be used; the run then ends with the usage status.
+int refuse(const char* word, const char* value, const std::string& why) {
+  MESS_print(MESS_WARN, "vekfile: %s=%s: %s\n", word, value, why.c_str());
+  return -1;
+}
+
+int apply_leads(Params& p, const char* value) {
+  std::string error;
+  if (!LEADS_parse(value, p.leads, error)) return refuse("leads", value, error);
+  p.has_leads = true;
+  return 0;
+}
+
+int apply_report(Params& p, const char*) {
+  p.report = true;
+  return 0;
+}
+
+int apply_chart(Params& p, const char*) {
+  p.chart = true;
+  return 0;
+}
+
+int apply_need(Params& p, const char* value) {
+  if (!REPORT_parse_need(value, p.need))
+    return refuse("need", value, "not a percentage from 0 to 100");
+  p.has_need = true;
+  return 0;
+}
+
+// A duration word: `ms` gets it; `positive` refuses zero.
+int apply_duration(const char* word, const char* value, long long& ms, bool positive) {
+  long long read = 0;
+  if (!PRESENCE_parse_duration(value, read) || (positive && read <= 0))
+    return refuse(word, value,
+                  positive ? "not a duration above zero (a number with s, m, h or d)"
+                           : "not a duration (a number with s, m, h or d)");
+  ms = read;
+  return 0;
+}
+
+int apply_settle(Params& p, const char* value) {
+  return apply_duration("settle", value, p.settle_ms, false);
+}
+int apply_wait(Params& p, const char* value) {
+  return apply_duration("wait", value, p.wait_ms, false);
+}
+int apply_poll(Params& p, const char* value) {
+  return apply_duration("poll", value, p.poll_ms, true);
+}
+
+int apply_valid(Params& p, const char* value) {
+  const std::string text = value;
+  bool digits = text.size() == 10 || text.size() == 12;
+  for (char c : text) digits = digits && c >= '0' && c <= '9';
+  Date d;
+  DATE_init(&d);
+  if (digits) {
+    d.year = std::stoi(text.substr(0, 4));
+    d.month = std::stoi(text.substr(4, 2));
+    d.day = std::stoi(text.substr(6, 2));
+    d.hour = std::stoi(text.substr(8, 2));
+    d.min = text.size() == 12 ? std::stoi(text.substr(10, 2)) : 0;
+    d.sec = 0;
+  }
+  if (!digits || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour > 23 ||
+      d.min > 59)
+    return refuse("valid", value, "not a time YYYYMMDDHH or YYYYMMDDHHNN");
+  p.valid_secs = DATE_num_sec(&d);
+  p.has_valid = true;
   return 0;
 }
 
@@ -82,6 +159,15 @@ int apply_lint(Params& p, const char*) {
 // (the third is the separator), so it is handled before the table is searched.
 constexpr ParamWord kWords[] = {
     {"exist", false, false, "print only the files that exist", apply_exist},
+    // Operations.
+    {"leads", true, false, "expand every date into runs of forecast leads FIRST:LAST:STEP+...", apply_leads},
+    {"report", false, false, "after the walk, summarise the files found on standard error", apply_report},
+    {"need", true, false, "report, and exit with status 3 when fewer than P percent are found", apply_need},
+    {"chart", false, false, "after the walk, draw which files are there on standard error", apply_chart},
+    {"settle", true, false, "a file counts as there once unmodified for this long", apply_settle},
+    {"wait", true, false, "wait at most this long for every file before printing", apply_wait},
+    {"poll", true, false, "while waiting, look at every file this often (default 30s)", apply_poll},
+    {"valid", true, false, "print the latest run whose lead reaches YYYYMMDDHH[NN]", apply_valid},
     // Scripting words.
     {"status", false, false, "exit status tells what happened (see EXIT STATUS)", apply_status},
     {"strict", false, false, "refuse doubtful input before doing anything (status 2)", apply_strict},

@@ -5,10 +5,27 @@
 
 #include <cstddef>
 
+#include "leads.h"
+#include "report.h"
+
 /// The settings the parameter words give. Each group of words keeps its fields together.
 struct Params {
   // The specified words: "exist" prints only files that exist; "tz" sets the time zone.
   bool exist_only = false;
+
+  // Operations: forecast-lead walks, completeness reports and charts, waiting for files,
+  // settle times and the latest run that covers a valid time.
+  bool has_leads = false;
+  LeadList leads;         ///< "leads=SPEC"
+  bool report = false;    ///< "report": summary on standard error
+  bool chart = false;     ///< "chart": availability grid on standard error
+  bool has_need = false;  ///< "need=P": summary, and status 3 below P percent
+  Need need;
+  long long settle_ms = -1;   ///< "settle=D": files count once unmodified this long
+  long long wait_ms = -1;     ///< "wait=D": wait at most this long for the files
+  long long poll_ms = 30000;  ///< "poll=D": look at every file this often while waiting
+  bool has_valid = false;     ///< "valid=YYYYMMDDHH[NN]": the latest run covering it
+  long valid_secs = 0;
 
   // Scripting words: "status" gives the exit status of the table in vek/status.h; "strict"
   // refuses doubtful input before the walk; "json" and "csv" choose the record form of the
@@ -28,10 +45,10 @@ struct Params {
 
 /// One parameter word.
 struct ParamWord {
-  const char* name;   ///< the word, lower case
-  bool has_value;     ///< written NAME=VALUE
-  bool hidden;        ///< for programs (completion), not listed in the help
-  const char* help;   ///< one line for the manual and listings
+  const char* name;  ///< the word, lower case
+  bool has_value;    ///< written NAME=VALUE
+  bool hidden;       ///< for programs (completion), not listed in the help
+  const char* help;  ///< one line for the manual and listings
   /// Apply the word; `value` is the text after '=' ("" when none). Returns 0, or -1 after
   /// printing why the word cannot be used.
   int (*apply)(Params& params, const char* value);

@@ -128,6 +128,9 @@ long FILE_get_offset();
 /// (160 bytes). Returns the final time rounded down to the interval (or to 100000 s). With
 /// no template there is no file: `filename` is left empty (warning) and 0 is returned.
 long FILE_set_current(const char* cur, char* filename);
+/// Judge the names the latest-file search tries with `test` (1: this is the file); null
+/// restores the built-in test, a size larger than the convention's minimum.
+void FILE_set_found_test(int (*test)(const char* file));
 
 // ---- Selection and the walk
 
