@@ -213,18 +213,27 @@ const std::vector<Date>& sample_dates(YearKind kind) {
 // "2000-03-01 12:59", with '?' for the parts a name does not give and the time only when it
 // gives some of it; "no date" when it gives none.
 std::string show_date(const Date& d) {
-  auto part = [](int value, int width) {
-    if (value == VEK_MISSING) return std::string(static_cast<size_t>(width), '?');
-    char buf[16];
-    snprintf(buf, sizeof buf, "%0*d", width, value);
-    return std::string(buf);
-  };
   if (d.year == VEK_MISSING && d.month == VEK_MISSING && d.day == VEK_MISSING &&
       d.hour == VEK_MISSING && d.min == VEK_MISSING)
     return "no date";
-  std::string s = part(d.year, 4) + "-" + part(d.month, 2) + "-" + part(d.day, 2);
-  if (d.hour != VEK_MISSING || d.min != VEK_MISSING)
-    s += " " + part(d.hour, 2) + ":" + part(d.min, 2);
+  std::string s;
+  auto part = [&s](char before, int value, int width) {
+    if (before) s += before;
+    if (value == VEK_MISSING) {
+      s.append(static_cast<size_t>(width), '?');
+      return;
+    }
+    char buf[16];
+    snprintf(buf, sizeof buf, "%0*d", width, value);
+    s += buf;
+  };
+  part('\0', d.year, 4);
+  part('-', d.month, 2);
+  part('-', d.day, 2);
+  if (d.hour != VEK_MISSING || d.min != VEK_MISSING) {
+    part(' ', d.hour, 2);
+    part(':', d.min, 2);
+  }
   return s;
 }
 
