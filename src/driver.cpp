@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -72,11 +73,11 @@ void apply_in_file(std::vector<TypeChoice>& choices) {
   for (int i = 0; i < types.count; i++) {
     char* type = types.values[i];
     if (stricmp(type, "vek") == 0)
-      FLAG_set(17, 1);
+      FLAG_set(FLAG_IN_FILE, FLAG_IN_FILE_VEK);
     else if (stricmp(type, "cdf") == 0)
-      FLAG_set(17, 11);
+      FLAG_set(FLAG_IN_FILE, FLAG_IN_FILE_CDF);
     else if (stricmp(type, "cdf2") == 0)
-      FLAG_set(17, 12);
+      FLAG_set(FLAG_IN_FILE, FLAG_IN_FILE_CDF2);
     const int found = FILE_set_name(type);  // cuts the key settings off `type`
     const bool no_template = type_without_template(type, found);
     if (no_template) STATUS_note(STATUS_CONFIG);
@@ -525,7 +526,7 @@ const char* VEKFILE_output_word(int index) {
 int VEKFILE_run(int argc, char** argv) {
   guard_standard_descriptors();
   atexit(check_output_at_exit);
-  MESS_set(0, 0xC0);
+  MESS_set(MESS_SET_FILLED, MESS_WARN);  // print, errors and warnings until set otherwise
   RES_init(argc, argv, kKeys, kPositional);
 
   if (FLAG_help()) {
@@ -615,6 +616,11 @@ int VEKFILE_run(int argc, char** argv) {
       params.exist_only || params.missing_only || note_missing || tallies || params.settle_ms >= 0;
 
   static char text[kTextLen];
+  // Plain lines: one text per item, each starting from the one before, as an item that
+  // writes nothing shows the previous value (the file name for the first). The name itself
+  // is shown as it stands, and the line goes out in one call.
+  std::vector<std::array<char, kTextLen>> texts(word_count);
+  std::vector<const char*> shown(word_count);
   const bool show_prefix = !records && MESS_check(MESS_OUT2) != 0;
   // One output line (or record) for a file of the walk.
   auto print_line = [&](const char* name, Date* line_date, int lead) {
@@ -630,14 +636,20 @@ int VEKFILE_run(int argc, char** argv) {
       print_record_line(record_end(writer));
     } else {
       if (show_prefix) MESS_print(MESS_OUT2, "%s: ", name);
-      copy_string(text, sizeof text, name);
+      const char* previous = name;
       for (int i = 0; i < word_count; i++) {
-        if (i > 0) MESS_print(MESS_PRINT, " ");
-        produce(items[i], words[i], name, line_date, settings, text);
+        if (items[i] == Item::kFile) {
+          shown[i] = name;
+        } else {
+          char* item_text = texts[i].data();
+          copy_string(item_text, kTextLen, previous);
+          produce(items[i], words[i], name, line_date, settings, item_text);
+          shown[i] = item_text;
+        }
         if (items[i] == Item::kRemove) settings.exists = -1;  // it may be gone now
-        MESS_print(MESS_PRINT, "%s", text);
+        previous = shown[i];
       }
-      MESS_print(MESS_PRINT, "\n");
+      MESS_print_line(MESS_PRINT, shown.data(), word_count);
     }
   };
 

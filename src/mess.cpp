@@ -336,6 +336,39 @@ int MESS_print(M_type type, const char* mess, ...) {
   return 1;
 }
 
+namespace {
+
+// The texts of a line, blank-separated and newline-ended.
+void write_line(FILE* out, const char* const* texts, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) putc_unlocked(' ', out);
+    fputs_unlocked(texts[i] ? texts[i] : "(null)", out);
+  }
+  putc_unlocked('\n', out);
+}
+
+}  // namespace
+
+int MESS_print_line(M_type type, const char* const* texts, int count) {
+  if (!(type & state.mess_level) || !texts) return 0;
+  FILE* file = state.pfile.get();
+  FILE* screen = (type & (MESS_ERROR | MESS_WARN)) ? stderr : stdout;
+  if (state.mess_out == kRouteStamped || state.mess_out == kRouteReopened || file == screen) {
+    // Each piece is a message of its own: stamped, opened, or interleaved one by one.
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) MESS_print(type, " ");
+      MESS_print(type, "%s", texts[i]);
+    }
+    return MESS_print(type, "\n");
+  }
+  if (file) write_line(file, texts, count);
+  if (state.mess_out == kRouteFileOnly) return 0;
+  write_line(screen, texts, count);
+  if (state.page == kAutoPage && ++state.lines > state.max_lines)
+    MESS_hold(type, "Press return to continue\n");
+  return 1;
+}
+
 int MESS_hold(M_type type, const char* mess) {
   if (!(type & state.mess_level) || state.mess_out == kRouteFileOnly || FLAG_batch() ||
       state.page == kNoPause) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -510,6 +511,54 @@ TEST_F(MessPaging, HoldDoesNothingForADisabledLevelOrNopage) {
   });
   EXPECT_EQ(c.out, "");
   EXPECT_EQ(fgetc(stdin), 'a');
+}
+
+}  // namespace
+
+namespace {
+
+// A line in one call writes what the calls it stands for write, for every routing.
+TEST_F(Mess, PrintLineMatchesThePiecesPrintedOneByOne) {
+  const char* texts[] = {"a.dat", "exist", "12"};
+  struct Row {
+    const char* routing;  // message-file setting, "" for none
+  } rows[] = {{""}, {"fi"}, {"+fi"}, {"dfi"}, {"@fi"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.routing);
+    auto run = [&](bool one_call) {
+      TempDir td;
+      MESS_reset();
+      if (row.routing[0]) MESS_set_str((std::string(row.routing) + "=" + td.file("log")).c_str());
+      Captured got = capture([&] {
+        if (one_call) {
+          MESS_print_line(MESS_PRINT, texts, 3);
+        } else {
+          for (int i = 0; i < 3; ++i) {
+            if (i > 0) MESS_print(MESS_PRINT, " ");
+            MESS_print(MESS_PRINT, "%s", texts[i]);
+          }
+          MESS_print(MESS_PRINT, "\n");
+        }
+        MESS_reset();  // closes the message file
+      });
+      std::string log = vektest::read_file(td.file("log"));
+      // A stamped file starts each piece with the time: only the count of stamps is kept.
+      if (std::string(row.routing) == "@fi")
+        log = std::to_string(std::count(log.begin(), log.end(), '-'));
+      return got.out + "|" + got.err + "|" + log;
+    };
+    std::string pieces = run(false);
+    EXPECT_EQ(run(true), pieces);
+    if (row.routing[0] != 'f') {
+      EXPECT_NE(pieces.find("a.dat exist 12\n"), std::string::npos);
+    }
+  }
+  // A level that is off prints nothing.
+  MESS_reset();
+  MESS_set(0, MESS_NONE);
+  int shown = -1;
+  EXPECT_EQ(capture([&] { shown = MESS_print_line(MESS_PRINT, texts, 3); }).out, "");
+  EXPECT_EQ(shown, 0);
 }
 
 }  // namespace

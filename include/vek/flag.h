@@ -8,6 +8,12 @@
 
 constexpr int FLAG_COUNT = 30;
 constexpr int FLAG_PLOT_COUNT = 13;
+
+/// Flag 17: the format of the input files, from the "in_file" types vek, cdf and cdf2.
+constexpr int FLAG_IN_FILE = 17;
+constexpr int FLAG_IN_FILE_VEK = 1;
+constexpr int FLAG_IN_FILE_CDF = 11;
+constexpr int FLAG_IN_FILE_CDF2 = 12;
 /// A CV_strcpy target is a buffer of this many bytes: a value from a defaults file or the
 /// environment holds 199 characters, and a longer text is refused rather than cut.
 constexpr size_t FLAG_STRCPY_LEN = 200;

@@ -24,6 +24,9 @@ constexpr M_type MESS_DEBUG_A = 0x10000000;  // name-convention tracing
 constexpr M_type MESS_DEBUG_C = 0x40000000;  // file-search and domain-decoding tracing
 constexpr M_type MESS_DEBUG_D = 0x80000000;  // detailed traces: values, keys, queue traffic
 
+/// The MESS_set operation that sets the mask, filled downwards from its highest level.
+constexpr int MESS_SET_FILLED = 0;
+
 /// Change the enabled mask: oper 0/10/20 set (filled downwards), 1/11/21 add, -1/9/19
 /// remove; 0..4 count as explicit settings, 16 and above apply only before any. Returns 0.
 int MESS_set(int oper, M_type level);
@@ -43,6 +46,11 @@ M_type MESS_get_level();
 const char* MESS_level_word(int index);
 /// Print a message at `type`. Returns 1 when it reached the screen, else 0.
 int MESS_print(M_type type, const char* mess, ...) __attribute__((format(printf, 2, 3)));
+/// Print `count` texts separated by blanks and ended by a newline at `type`, as
+/// MESS_print(type, "%s", text) for each text, MESS_print(type, " ") between them and
+/// MESS_print(type, "\n") after them would, in one call. Returns 1 when it reached the
+/// screen, else 0.
+int MESS_print_line(M_type type, const char* const* texts, int count);
 /// Pause for the user after paging. Returns 0.
 int MESS_hold(M_type type, const char* mess);
 /// Print the program banner at the "mess" level. Returns 0.
