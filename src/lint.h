@@ -29,7 +29,8 @@ struct LintFinding {
 };
 
 /// Check every line read from `in`. Builds and decodes names through the file-naming
-/// module, whose state (template, keys, extension, preset time) is reset on the way.
+/// module, whose state (template, keys, extension, preset time) is reset on the way, with
+/// the ten directory resources set to a sample full path.
 std::vector<LintFinding> LINT_check(FILE* in);
 
 /// Check the convention file the settings select, print one finding a line (JSON objects
