@@ -2,11 +2,12 @@
 // its bytes, must come back as one string, equal to the text where the text is valid UTF-8.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "json.h"
+#include "json_parser.h"
 
+#if VEK_HAVE_JSON_PARSER
 namespace {
 
 std::string as_json(std::string_view text) {
@@ -60,3 +61,6 @@ TEST(JsonString, ControlCharactersNeverAppearRaw) {
 }
 
 }  // namespace
+#else
+TEST(JsonString, NeedsTheJsonParser) { GTEST_SKIP() << VEK_JSON_PARSER_MISSING; }
+#endif

@@ -6,7 +6,7 @@
 #include <sys/time.h>
 
 #include <chrono>
-#include <nlohmann/json.hpp>
+#include "json_parser.h"
 
 #include "chart.h"
 #include "leads.h"
@@ -246,6 +246,7 @@ TEST(Report, SummaryLinesOfASeriesAndOfRuns) {
   EXPECT_EQ(REPORT_text(named), "vekfile: 0 of 1 files found (0.0%)\nmissing: a.dat (1)\n");
 }
 
+#if VEK_HAVE_JSON_PARSER
 TEST(Report, JsonSummaryParses) {
   Need need;
   ASSERT_TRUE(REPORT_parse_need("80.5", need));
@@ -265,6 +266,9 @@ TEST(Report, JsonSummaryParses) {
                                {"first":"003","last":"003","count":1},
                                {"first":"009","last":"009","count":1}]}])"));
 }
+#else
+TEST(Report, JsonSummaryParses) { GTEST_SKIP() << VEK_JSON_PARSER_MISSING; }
+#endif
 
 // ---- The chart
 

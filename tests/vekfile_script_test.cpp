@@ -5,13 +5,12 @@
 #include <signal.h>
 #include <sys/time.h>
 
-#include <nlohmann/json.hpp>
+#include "json_parser.h"
 
 #include "test_util.h"
 
 namespace {
 
-using nlohmann::json;
 using vektest::RunResult;
 using vektest::TempDir;
 using vektest::write_file;
@@ -54,7 +53,7 @@ std::vector<std::string> plus(std::vector<std::string> args, const std::string& 
   return args;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
+[[maybe_unused]] std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -346,6 +345,9 @@ const std::vector<std::string> kHostileNames = {
     "{brace}.dat",     "utf8-\xc3\xa9.dat", "latin1-\xe9.dat",
 };
 
+#if VEK_HAVE_JSON_PARSER
+using nlohmann::json;
+
 TEST(Records, JsonLinesParseWithARealParserWhateverTheNames) {
   Data d;
   std::vector<std::string> args = {"-if", "none", "-ou", "file,ex,size,FILE,file,two\nlines\"",
@@ -476,6 +478,9 @@ TEST(Records, CsvReadsBackWithARealCsvReader) {
   // The size of a missing file has no value: an empty field.
   EXPECT_EQ(rows.back(), json({"gone", "not found", "", "gone", "a\nb\"c"}));
 }
+#else
+TEST(Records, ReadBackByRealParsers) { GTEST_SKIP() << VEK_JSON_PARSER_MISSING; }
+#endif
 
 // ---- Dates and times of the file
 
