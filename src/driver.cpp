@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "lint.h"
 #include "operations.h"
 #include "params.h"
 #include "presence.h"
@@ -540,6 +541,11 @@ int VEKFILE_run(int argc, char** argv) {
   // answered before any file is looked at, and end the run.
   if (int status = 0; PARAM_answer(&status)) return status;
 
+  Settings settings;
+  if (PARAM_apply(settings.params) != 0) return VEK_STATUS_USAGE;
+  // The check reads the whole convention file itself, so no type is selected first.
+  if (settings.params.lint) return LINT_run(settings.params.format == Params::Format::kJson);
+
   char dat[] = "dat";
   FILE_set_name(dat);
   std::vector<TypeChoice> types;
@@ -547,8 +553,6 @@ int VEKFILE_run(int argc, char** argv) {
   // Refusals that stop the run before it starts: nothing is walked, nothing deleted.
   if (FILE_key_refused() || !keys_fit()) return VEK_STATUS_USAGE;
 
-  Settings settings;
-  if (PARAM_apply(settings.params) != 0) return VEK_STATUS_USAGE;
   const Params& params = settings.params;
   if (params.has_valid && !params.has_leads) {
     MESS_print(MESS_WARN, "vekfile: valid= needs leads= (the leads a run has)\n");

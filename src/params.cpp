@@ -147,6 +147,13 @@ bool is_answer(const ParamWord& w) {
   return w.apply == answer_version || w.apply == answer_complete;
 }
 
+// ---- Checking the name-convention file
+
+int apply_lint(Params& p, const char*) {
+  p.lint = true;
+  return 0;
+}
+
 // clang-format off
 // "tz" is matched by its first two letters and takes its zone from the fourth character on
 // (the third is the separator), so it is handled before the table is searched.
@@ -172,6 +179,8 @@ constexpr ParamWord kWords[] = {
     {"version", false, false, "print \"vekfile VERSION\" and stop", answer_version},
     {"complete", true, true, "print the words the shell completes for a list, one a line",
      answer_complete},
+    // Checking the name-convention file.
+    {"lint", false, false, "check the name-convention file instead of walking", apply_lint},
     {nullptr, false, false, nullptr, nullptr},
 };
 // clang-format on

@@ -37,6 +37,10 @@ struct Params {
   Format format = Format::kPlain;
   bool missing_only = false;
   bool dry = false;
+
+  // Checking the name-convention file: "lint" runs the checks instead of the walk (with
+  // "json", each finding is a JSON object).
+  bool lint = false;
 };
 
 /// One parameter word.
