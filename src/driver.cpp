@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "params.h"
 #include "presence.h"
 #include "record.h"
+#include "remote.h"
 #include "strict.h"
 #include "vek/status.h"
 #include "vek/vek.h"
@@ -49,6 +51,7 @@ struct Settings {
   char* mod_str = nullptr;
   int exists = -1;                      // whether the file of the line exists, when already known
   std::set<std::string> unread_warned;  // given names already reported as unreadable
+  const char* unread = nullptr;         // the unread given name behind the current file, or null
 };
 
 /// Whether a type the user named gave no template: it is no template itself (no % field)
@@ -117,7 +120,7 @@ void apply_keys(Settings& s) {
 /// given name its template could not read) is refused, with one warning for each such name.
 /// Returns whether it was refused.
 bool refuse_unread(char* text, Settings& s) {
-  const char* unread = FILE_unread_name();
+  const char* unread = s.unread;
   if (!unread) return false;
   if (s.unread_warned.insert(unread).second)
     MESS_print(MESS_WARN, "vekfile: %s cannot be read by the template %s: nothing removed\n",
@@ -127,9 +130,20 @@ bool refuse_unread(char* text, Settings& s) {
   return true;
 }
 
+/// "rm"/"del" of a remote file: nothing is ever sent to remove one. Returns false for a
+/// local name.
+bool refuse_remote(const char* file, char* text) {
+  if (!REMOTE_is_url(file)) return false;
+  REMOTE_refuse_remove(file);
+  STATUS_note(STATUS_FAILURE);
+  copy_string(text, kTextLen, "not removed");
+  return true;
+}
+
 /// "rm"/"del": report what really happened. A standard-stream name is never a disk file to
 /// remove, so it is refused rather than unlinking a file that happens to carry that name.
 void remove_file(const char* file, char* text) {
+  if (refuse_remote(file, text)) return;
   if (FILE_is_stdio(file)) {
     MESS_print(MESS_WARN, "vekfile: %s is a standard stream, not removed\n", file);
     copy_string(text, kTextLen, "not removed");
@@ -219,6 +233,10 @@ long forecast_hours(long code) {
 
 /// The file's modification time, or false when it cannot be examined.
 bool modified_at(const char* file, long& secs) {
+  if (REMOTE_is_url(file)) {
+    secs = REMOTE_stat(file).mtime;
+    return secs != -1;
+  }
   struct stat sb;
   if (FILE_is_stdio(file) || stat(file, &sb) != 0) return false;
   secs = static_cast<long>(sb.st_mtime);
@@ -293,10 +311,77 @@ ItemValue iso_value(const Date* date, long hours, char* text) {
 
 /// "rm"/"del" with the "dry" word: nothing is deleted; the line says what would happen.
 void dry_remove(const char* file, char* text) {
+  if (refuse_remote(file, text)) return;
   const char* what = FILE_is_stdio(file) ? "not removed"
                      : FILE_exist(file)  ? "would remove"
                                          : "not found";
   copy_string(text, kTextLen, what);
+}
+
+/// One step of the walk: a name, its date and lead, and the unread given name behind it ("" for
+/// none).
+struct Step {
+  std::string file;
+  Date date;
+  int lead;
+  std::string unread;
+};
+
+/// Hands out the steps of the walk. A walk of remote files is read ahead a batch at a time and
+/// the batch probed at once, so each line finds its answers ready; a local walk is read one
+/// step at a time, exactly as the lines are made.
+class Walk {
+ public:
+  Walk(OpsWalk& walk, bool probe_ahead) : walk_(walk), probe_ahead_(probe_ahead) {}
+  bool next(char* file, Date& date, int& lead) {
+    if (!probe_ahead_) return walk_.next(file, date, lead);
+    if (ahead_.empty() && !fill()) return false;
+    current_ = std::move(ahead_.front());
+    ahead_.pop_front();
+    copy_string(file, FILE_NAME_LEN, current_.file.c_str());
+    date = current_.date;
+    lead = current_.lead;
+    return true;
+  }
+  /// The unread given name behind the file last handed out, or null.
+  const char* unread() const {
+    if (!probe_ahead_) return FILE_unread_name();
+    return current_.unread.empty() ? nullptr : current_.unread.c_str();
+  }
+
+ private:
+  bool fill() {
+    const size_t batch = static_cast<size_t>(REMOTE_conns()) * 8;
+    char name[FILE_NAME_LEN];
+    while (!ended_ && ahead_.size() < batch) {
+      Step step{"", {}, -1, ""};
+      if (!walk_.next(name, step.date, step.lead)) {
+        ended_ = true;
+        break;
+      }
+      step.file = name;
+      if (const char* unread = FILE_unread_name()) step.unread = unread;
+      ahead_.push_back(std::move(step));
+    }
+    std::vector<std::string> remote;
+    for (const Step& step : ahead_)
+      if (REMOTE_is_url(step.file.c_str())) remote.push_back(step.file);
+    REMOTE_prefetch(remote);
+    return !ahead_.empty();
+  }
+  OpsWalk& walk_;
+  bool probe_ahead_;
+  bool ended_ = false;
+  std::deque<Step> ahead_;
+  Step current_{"", {}, -1, ""};
+};
+
+/// Whether the line looks at the files themselves (existence, size, time).
+bool looks_at_files(const std::vector<Item>& items) {
+  for (Item item : items)
+    if (item == Item::kExist || item == Item::kSize || item == Item::kMtime || item == Item::kLag)
+      return true;
+  return false;
 }
 
 /// Produce the value of one output item into `text` and say how records carry it; an item
@@ -534,6 +619,7 @@ int VEKFILE_run(int argc, char** argv) {
 
   Settings settings;
   if (PARAM_apply(settings.params) != 0) return VEK_STATUS_USAGE;
+  REMOTE_configure(settings.params.conns, settings.params.timeout);
   // The check reads the whole convention file itself, so no type is selected first.
   if (settings.params.lint) return LINT_run(settings.params.format == Params::Format::kJson);
 
@@ -651,16 +737,19 @@ int VEKFILE_run(int argc, char** argv) {
     int pick = OPS_pick_valid(params, walk, found, tallies ? &tally : nullptr);
     if (pick >= 0) {
       OpsItem& item = found[static_cast<size_t>(pick)];
+      settings.unread = FILE_unread_name();
       print_line(item.file.c_str(), &item.date, item.lead);
     } else if (params.status) {
       STATUS_note(STATUS_MISSING);
     }
   } else {
     int lead = -1;
-    while (!stop.stopped() && walk.next(file, date, lead)) {
+    Walk ahead(walk, REMOTE_is_url(file) && (need_exist || looks_at_files(items)));
+    while (!stop.stopped() && ahead.next(file, date, lead)) {
+      settings.unread = ahead.unread();
       // A name its template could not read is printed as before, but the run did not get
       // what it was asked for.
-      if (FILE_unread_name()) STATUS_note(STATUS_FAILURE);
+      if (settings.unread) STATUS_note(STATUS_FAILURE);
       settings.exists = -1;
       if (need_exist) {
         // One stat a file for the record and for "ex" and "exist" alike.

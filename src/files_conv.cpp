@@ -15,6 +15,7 @@
 
 #include "files_state.h"
 #include "owners.h"
+#include "remote.h"
 #include "trust.h"
 #include "vek/files.h"
 #include "vek/mess.h"
@@ -138,6 +139,7 @@ int stat_name(const std::string& name, struct stat& sb) {
 int FILE_exist(const char* file) {
   if (FILE_is_stdio(file)) return 1;
   if (!file) return 0;
+  if (REMOTE_is_url(file)) return REMOTE_stat(file).found ? 1 : 0;
   std::string name;
   naming::expand_tilde(file, name);
   struct stat sb;
@@ -146,6 +148,7 @@ int FILE_exist(const char* file) {
 
 long FILE_size(const char* file) {
   if (!file) return -1;
+  if (REMOTE_is_url(file)) return REMOTE_stat(file).size;
   std::string name;
   naming::expand_tilde(file, name);
   struct stat sb;

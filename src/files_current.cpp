@@ -8,8 +8,10 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "files_state.h"
+#include "remote.h"
 #include "vek/date.h"
 #include "vek/files.h"
 #include "vek/mess.h"
@@ -197,6 +199,32 @@ void apply_preset(long& t, Date& d) {
   }
 }
 
+// Probe together the remote names that the latest-file search tries from time `t` on (at
+// most `count`, one batch of concurrent probes): the search then reads their answers one at a
+// time and stops exactly where it would have stopped asking one by one.
+void look_ahead(long t, int sign, long count) {
+  // Building names moves the last name, its date and the interval; the search rebuilds each
+  // name it tries, and finds them as they were. (The day memo checks its own day.)
+  const std::string filename = state.filename;
+  const bool filename_given = state.filename_given;
+  const long late_off = state.late_off;
+  const Date file_date = state.file_date;
+  std::vector<std::string> names;
+  char name[FILE_NAME_LEN];
+  for (long i = 0; i < count; ++i) {
+    Date at;
+    DATE_get_gmdate(&t, &at);
+    if (build_in_years(at, name) == Built::kRefused) break;
+    names.emplace_back(name);
+    t += sign * interval_or_default();
+  }
+  copy_string(state.filename, sizeof state.filename, filename.c_str());
+  state.filename_given = filename_given;
+  state.late_off = late_off;
+  state.file_date = file_date;
+  REMOTE_prefetch(names);
+}
+
 // Step from `t` by the interval until a file of the type is found or the tries run out;
 // `filename` holds the last name tried. Returns the time of that name.
 long search_latest(long t, const CurrentRequest& req, char* filename) {
@@ -208,6 +236,8 @@ long search_latest(long t, const CurrentRequest& req, char* filename) {
     Built built = build_in_years(at, filename);
     MESS_print(MESS_DEBUG, "LATE: %s\n", filename);
     if (built == Built::kRefused) break;  // a name that cannot be made is no file to look for
+    if (REMOTE_is_url(filename) && !REMOTE_known(filename))
+      look_ahead(t, req.search_sign, std::min<long>(req.limit - tries, REMOTE_conns()));
     if (found_test ? found_test(filename) != 0 : FILE_size(filename) > state.min_size) {
       found = true;
       break;

@@ -14,6 +14,7 @@
 
 #include "files_state.h"
 #include "owners.h"
+#include "remote.h"
 #include "vek/files.h"
 #include "vek/string.h"
 
@@ -74,6 +75,7 @@ std::vector<FILE*> open_pipes;
 
 int FILE_fullpath(const char* filename) {
   if (!filename) return 0;
+  if (REMOTE_is_url(filename)) return 1;  // a URL is never given a directory
   return filename[0] == '/' || filename[0] == '.' || filename[0] == '~' ? 1 : 0;
 }
 
@@ -88,7 +90,7 @@ int FILE_is_stdio(const char* file) {
 // files_conv.cpp. The helpers below work on the expanded name in full: nothing is cut, so a long
 // name is examined, removed or opened as it stands.
 int FILE_is_dir(const char* file) {
-  if (!file) return 0;
+  if (!file || REMOTE_is_url(file)) return 0;
   std::string name;
   expand_tilde(file, name);
   struct stat sb;
@@ -98,6 +100,10 @@ int FILE_is_dir(const char* file) {
 int FILE_delete(const char* file) {
   if (!file) {
     errno = EINVAL;
+    return -1;
+  }
+  if (REMOTE_is_url(file)) {  // nothing is sent to remove a remote file
+    errno = EPERM;
     return -1;
   }
   std::string name;
@@ -114,6 +120,7 @@ int FILE_make_dir(char* dir, int flag) {
 
 FILE* FILE_open(const char* file, const char* access) {
   if (!file || !access) return nullptr;
+  if (REMOTE_is_url(file)) return nullptr;  // settings and messages stay local
   if (FILE_is_stdio(file)) return access[0] == 'r' ? stdin : stdout;
   if (file[0] == '|') {
     FILE* pipe = popen(file + 1, access);

@@ -14,6 +14,7 @@
 #include "files_state.h"
 #include "files_template.h"
 #include "owners.h"
+#include "remote.h"
 #include "vek/date.h"
 #include "vek/files.h"
 #include "vek/flag.h"
@@ -83,7 +84,13 @@ void settle_from_answer(const char* answer) {
 }
 
 // Whether the settled file is there; a refused name (left empty) is no file.
-int settled_exists() { return state.filename[0] != '\0' && FILE_exist(state.filename) ? 1 : 0; }
+// A remote name not probed yet is not asked for here: the walk probes it with the names that
+// follow it, and a run that only prints names sends nothing.
+int settled_exists() {
+  if (state.filename[0] == '\0') return 0;
+  if (REMOTE_is_url(state.filename) && !REMOTE_known(state.filename)) return 0;
+  return FILE_exist(state.filename) ? 1 : 0;
+}
 
 // Ask at the prompt until a name (or "exit", or the end of input) is given.
 void ask(const char* prompt, char (&answer)[kReplyLen]) {

@@ -3,6 +3,7 @@
 #include "params.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,32 @@ namespace {
 
 int apply_exist(Params& p, const char*) {
   p.exist_only = true;
+  return 0;
+}
+
+// ---- Remote archives
+
+int apply_conns(Params& p, const char* value) {
+  char* end = nullptr;
+  const long n = strtol(value, &end, 10);
+  if (end == value || *end != '\0' || n < 1 || n > REMOTE_CONNS_MAX) {
+    MESS_print(MESS_WARN, "vekfile: conns=%s: a whole number from 1 to %d is needed\n", value,
+               REMOTE_CONNS_MAX);
+    return -1;
+  }
+  p.conns = static_cast<int>(n);
+  return 0;
+}
+
+int apply_timeout(Params& p, const char* value) {
+  char* end = nullptr;
+  const double s = strtod(value, &end);
+  if (end == value || *end != '\0' || !(s > 0) || s > REMOTE_TIMEOUT_MAX) {
+    MESS_print(MESS_WARN, "vekfile: timeout=%s: seconds above 0 and at most %.0f are needed\n",
+               value, REMOTE_TIMEOUT_MAX);
+    return -1;
+  }
+  p.timeout = s;
   return 0;
 }
 
@@ -159,6 +186,10 @@ int apply_lint(Params& p, const char*) {
 // (the third is the separator), so it is handled before the table is searched.
 constexpr ParamWord kWords[] = {
     {"exist", false, false, "print only the files that exist", apply_exist},
+    // Remote archives
+    {"conns", true, false, "remote files probed at a time, 1 to 64 (8)", apply_conns},
+    {"timeout", true, false, "seconds a request to a remote archive may take (30)",
+     apply_timeout},
     // Operations.
     {"leads", true, false, "expand every date into runs of forecast leads FIRST:LAST:STEP+...", apply_leads},
     {"report", false, false, "after the walk, summarise the files found on standard error", apply_report},

@@ -6,12 +6,17 @@
 #include <cstddef>
 
 #include "leads.h"
+#include "remote.h"
 #include "report.h"
 
 /// The settings the parameter words give. Each group of words keeps its fields together.
 struct Params {
   // The specified words: "exist" prints only files that exist; "tz" sets the time zone.
   bool exist_only = false;
+
+  // Remote archives: "conns=N" probes at a time (1..64), "timeout=S" seconds per request.
+  int conns = REMOTE_CONNS_DEFAULT;
+  double timeout = REMOTE_TIMEOUT_DEFAULT;
 
   // Operations: forecast-lead walks, completeness reports and charts, waiting for files,
   // settle times and the latest run that covers a valid time.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "remote.h"
 #include "vek/date.h"
 #include "vek/files.h"
 
@@ -83,14 +84,22 @@ int PRESENCE_probe(const char* file, long long* settles_in, int* exists) {
     if (exists) *exists = 1;
     return 0;
   }
-  if (FILE_add_user_path(file, path) != 0) return 0;
-  struct stat sb {};
-  if (stat(path, &sb) != 0) return 0;
+  long long size = 0, mtime_ms = 0;
+  if (REMOTE_is_url(file)) {  // from the answer to one HEAD request
+    const RemoteInfo info = REMOTE_stat(file);
+    if (!info.found) return 0;
+    size = info.size;
+    mtime_ms = static_cast<long long>(info.mtime) * 1000;
+  } else {
+    if (FILE_add_user_path(file, path) != 0) return 0;
+    struct stat sb {};
+    if (stat(path, &sb) != 0) return 0;
+    size = sb.st_size;
+    mtime_ms = static_cast<long long>(sb.st_mtim.tv_sec) * 1000 + sb.st_mtim.tv_nsec / 1000000;
+  }
   if (exists) *exists = 1;
-  if (sb.st_size <= FILE_get_min_size()) return 0;
+  if (size <= FILE_get_min_size()) return 0;
   if (state.settle_ms < 0) return 1;
-  long long mtime_ms =
-      static_cast<long long>(sb.st_mtim.tv_sec) * 1000 + sb.st_mtim.tv_nsec / 1000000;
   long long left = mtime_ms + state.settle_ms - PRESENCE_now_ms();
   if (left <= 0) return 1;
   if (settles_in) *settles_in = left;

@@ -119,7 +119,11 @@ std::string REPORT_json(const Tally& tally, const Need* need) {
     if (need->decimals > 0) {
       if (digits.size() <= static_cast<size_t>(need->decimals))
         digits.insert(0, need->decimals + 1 - digits.size(), '0');
-      digits.insert(digits.size() - need->decimals, ".");
+      const size_t point = digits.size() - static_cast<size_t>(need->decimals);
+      std::string with_point;
+      with_point.reserve(digits.size() + 1);
+      with_point.append(digits, 0, point).append(1, '.').append(digits, point);
+      digits.swap(with_point);
     }
     out += ",\"need\":" + digits;
     out += REPORT_below(found, total, *need) ? ",\"met\":false" : ",\"met\":true";

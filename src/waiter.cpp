@@ -17,6 +17,7 @@
 #include <set>
 
 #include "presence.h"
+#include "remote.h"
 #include "vek/files.h"
 
 namespace {
@@ -139,6 +140,12 @@ WaitResult WAIT_files(const std::vector<std::string>& files, const WaitOptions& 
   auto look = [&]() {
     settle_at = -1;
     const long long now = monotonic_ms();
+    // Remote files are asked again at every look, all at once.
+    std::vector<std::string> remote;
+    for (size_t i : pending)
+      if (REMOTE_is_url(files[i].c_str())) remote.push_back(files[i]);
+    REMOTE_forget(remote);
+    REMOTE_prefetch(remote);
     std::vector<size_t> still;
     for (size_t i : pending) {
       long long settles_in = -1;

@@ -135,7 +135,8 @@ void FILE_set_found_test(int (*test)(const char* file));
 // ---- Selection and the walk
 
 /// Settle the first file (from "filename", "current", batch mode or a prompt) into
-/// `outfile` (may be null). Returns 1 when it exists, else 0. "list" in "filename", "exit"
+/// `outfile` (may be null). Returns 1 when it exists, else 0 (also for a remote name that was
+/// not probed yet: the walk probes it). "list" in "filename", "exit"
 /// at the prompt and end of input at the prompt end the program with status 0.
 int FILE_get_file_only(const char* prompt, char* outfile);
 /// Print the files that match the template's pattern in ls -x columns (no shell). Returns 0.
