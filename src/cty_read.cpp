@@ -5,8 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
+#include "owners.h"
 #include "trust.h"
 #include "vek/files.h"
 #include "vek/mess.h"
@@ -23,13 +23,8 @@ constexpr float kMaxElevation = 9000.0f;
 /// The flags word: an optional '*', the priority digit and an optional '*'.
 constexpr size_t kFlagsMax = 4;
 
-// Closes what FILE_open gave: pipes with pclose, standard streams never.
-struct StreamCloser {
-  void operator()(FILE* f) const { FILE_close(f); }
-};
-
 struct CityState {
-  std::unique_ptr<FILE, StreamCloser> stream{nullptr, StreamCloser{}};  // the open database
+  Stream stream;   // the open database
   int f_type = 0;  // file type given when it was opened
 };
 CityState state;
@@ -59,7 +54,7 @@ int CTY_open(const char* filename, int f_access, int f_type) {
   FILE* f = f_access == 0 ? TRUST_open_read(filename, TRUST_NAMED, &fd) : FILE_open(filename, "w");
   if (!f) return -1;
   if (f_access != 0) fd = fileno(f);
-  state.stream = std::unique_ptr<FILE, StreamCloser>(f, StreamCloser{});
+  state.stream = Stream(f);
   state.f_type = f_type;
   return fd;
 }

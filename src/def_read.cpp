@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "owners.h"
 #include "trust.h"
 #include "vek/files.h"
 #include "vek/mess.h"
@@ -23,12 +23,6 @@
 #include "vek/tools.h"
 
 namespace {
-
-// Closes what FILE_open gave: pipes with pclose, standard streams never.
-struct StreamCloser {
-  void operator()(FILE* f) const { FILE_close(f); }
-};
-using Stream = std::unique_ptr<FILE, StreamCloser>;
 
 constexpr size_t PROG_LEN = 29;       // program name and title
 constexpr size_t QUALIFIED_LEN = 39;  // qualified name matched by DEF_cmp and DEF_env
@@ -253,7 +247,7 @@ int open_defaults(const char* filename, bool named) {
   if (FILE_is_dir(name.c_str())) return -1;
   FILE* f = TRUST_open_read(name.c_str(), found && !named ? TRUST_FOUND : TRUST_NAMED);
   if (!f) return -1;
-  state.def_file = Stream(f, StreamCloser{});
+  state.def_file = Stream(f);
   return 0;
 }
 

@@ -20,6 +20,7 @@
 
 #include "lint.h"
 #include "operations.h"
+#include "owners.h"
 #include "params.h"
 #include "presence.h"
 #include "record.h"
@@ -53,16 +54,6 @@ struct Settings {
   const char* unread = nullptr;         // the unread given name behind the current file, or null
 };
 
-/// A parsed resource list that frees itself.
-struct ValueList {
-  int count = 0;
-  char** values = nullptr;
-  explicit ValueList(const char* name) { RES_getvals(name, &count, &values); }
-  ~ValueList() { free_parsed_array(count, values); }
-  ValueList(const ValueList&) = delete;
-  ValueList& operator=(const ValueList&) = delete;
-};
-
 /// Whether a type the user named gave no template: it is no template itself (no % field)
 /// and the convention file is missing or has no line for it. "none", @names and the
 /// standard-stream names ask for names used as given.
@@ -72,9 +63,9 @@ bool type_without_template(const char* type, int found) {
 }
 
 void apply_in_file(std::vector<TypeChoice>& choices) {
-  ValueList types("in_file");
-  for (int i = 0; i < types.count; i++) {
-    char* type = types.values[i];
+  const WordList types = WordList::values("in_file");
+  for (int i = 0; i < types.count(); i++) {
+    char* type = types[i];
     if (stricmp(type, "vek") == 0)
       FLAG_set(FLAG_IN_FILE, FLAG_IN_FILE_VEK);
     else if (stricmp(type, "cdf") == 0)
@@ -646,11 +637,11 @@ int VEKFILE_run(int argc, char** argv) {
   }
   OPS_prepare(params);
 
-  ValueList output("output");
+  const WordList output = WordList::values("output");
   char file_word[] = "file";
   char* default_words[] = {file_word};
-  int word_count = output.count > 0 ? output.count : 1;
-  char** words = output.count > 0 ? output.values : default_words;
+  int word_count = output.count() > 0 ? output.count() : 1;
+  char** words = output.count() > 0 ? output.words() : default_words;
   std::vector<Item> items;
   bool has_remove = false;
   for (int i = 0; i < word_count; i++) {

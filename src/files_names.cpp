@@ -53,11 +53,13 @@ Built take_last_name(char* out_file, bool always) {
 // The date of time `t`, broken down once per day: the names of a walk mostly share a day.
 void break_down(long t, Date& date) {
   if (state.day_known && t >= state.day_start && t - state.day_start < kSecondsPerDay) {
-    const long rest = t - state.day_start;
+    const int rest = static_cast<int>(t - state.day_start);
+    const int hour = rest / 3600;
+    const int min = (rest - hour * 3600) / 60;
     date = state.day;
-    date.hour = static_cast<int>(rest / 3600);
-    date.min = static_cast<int>(rest / 60 % 60);
-    date.sec = static_cast<int>(rest % 60);
+    date.hour = hour;
+    date.min = min;
+    date.sec = rest - hour * 3600 - min * 60;
     return;
   }
   DATE_get_gmdate(&t, &date);
@@ -105,15 +107,20 @@ Built build(Which which, Date* datim, char* out_file) {
   // The year the name would stand for; an unknown one keeps its "0000" placeholder.
   const int year = state.preset.year != VEK_MISSING ? state.preset.year : date->year;
   if (year != VEK_MISSING && outside_years(year)) return refuse_outside_years(out_file);
-  const NameInputs in{state.keys, state.ext, &state.preset, have_path ? &path : nullptr};
   parse_templates();
   NameBuffer header;
   // The names of a walk come here; a header name, or one built over the last date itself,
-  // goes by without the memo.
+  // goes by without the memo. A name of the same day as the last is only patched.
   const bool walkable = which == Which::kName && datim;
   NameBuffer& name = walkable ? state.name : header;
-  state.late_off = build_name(which == Which::kHeader ? state.htpl : state.tpl, *date,
-                              state.file_date, in, name, walkable ? &state.memo : nullptr);
+  long interval = VEK_MISSING;
+  if (!walkable ||
+      !step_name(state.tpl, *date, state.file_date, state.preset, state.memo, name, interval)) {
+    const NameInputs in{state.keys, state.ext, &state.preset, have_path ? &path : nullptr};
+    interval = build_name(which == Which::kHeader ? state.htpl : state.tpl, *date, state.file_date,
+                          in, name, walkable ? &state.memo : nullptr);
+  }
+  state.late_off = interval;
   if (name.size() > FILE_NAME_LEN - 1) {
     out_file[0] = '\0';
     state.filename[0] = '\0';
@@ -125,11 +132,11 @@ Built build(Which which, Date* datim, char* out_file) {
   return Built::kTemplate;
 }
 
-Built build_at(long start, long offset, char* out_file) {
+Built build_at(long start, long offset, char* out_file, bool trace) {
   const long t = start + offset;
   Date date;
   break_down(t, date);
-  if (MESS_check(MESS_DEBUG))
+  if (trace)
     MESS_print(MESS_DEBUG, "%ld %ld = %d %d %d %d\n", start, t, date.year, date.day, date.hour,
                date.min);
   return build_in_years(date, out_file);
@@ -161,7 +168,7 @@ int FILE_hdr_set_date(Date* datim, char* out_file) {
 long FILE_set_date_off(Date* datim, long offset, char* out_file) {
   if (!datim || !out_file) return 0;
   if (MESS_check(MESS_DEBUG)) DATE_print(MESS_DEBUG, datim);
-  naming::build_at(DATE_num_sec(datim), offset, out_file);
+  naming::build_at(DATE_num_sec(datim), offset, out_file, MESS_check(MESS_DEBUG) != 0);
   return offset / naming::interval_or_default();
 }
 

@@ -96,8 +96,9 @@ Built build(Which which, Date* datim, char* out_file);
 Built refuse_outside_years(char* out_file);
 /// build() for a date broken down from seconds, refusing one outside the years.
 Built build_in_years(Date& date, char* out_file);
-/// Build the name `offset` seconds after the time `start` into `out_file`.
-Built build_at(long start, long offset, char* out_file);
+/// Build the name `offset` seconds after the time `start` into `out_file`; `trace`: the
+/// debugging traces are on.
+Built build_at(long start, long offset, char* out_file, bool trace);
 /// The interval in seconds, or FILE_NO_INTERVAL_STEP when the template has none.
 long interval_or_default();
 

@@ -223,6 +223,29 @@ void note_day_tokens(Template& out) {
   out.day_tokens = k;
 }
 
+// Whether the tokens after the day's part write a text of fixed length in which only the
+// hour and minute digits change, and where those digits go.
+void note_time_tail(Template& out) {
+  size_t at = 0;
+  for (size_t k = out.day_tokens; k < out.tokens.size(); ++k) {
+    const Token& tok = out.tokens[k];
+    const FieldKind kind = tok.kind == TokenKind::kField ? tok.rule->kind : FieldKind::kPercent;
+    if (tok.kind != TokenKind::kField) {
+      at += tok.built.size();
+    } else if (kind == FieldKind::kPercent) {
+      ++at;
+    } else if (kind == FieldKind::kHour || kind == FieldKind::kMinute) {
+      out.time_digits.push_back({at, kind == FieldKind::kHour, tok.count > 0 ? tok.count : 1});
+      at += 2;
+    } else {
+      out.time_digits.clear();
+      return;
+    }
+  }
+  out.time_patchable = true;
+  out.tail_length = at;
+}
+
 }  // namespace
 
 Template parse_template(std::string_view text) {
@@ -261,6 +284,7 @@ Template parse_template(std::string_view text) {
   }
   resolve_resumes(out);
   note_day_tokens(out);
+  note_time_tail(out);
   return out;
 }
 
@@ -363,6 +387,12 @@ void build_day(const Token& tok, long n, const Date& date, Date& fields, const D
   out.put_number(jday, 3);
 }
 
+// An hour or minute as a name without a preset for it writes it (VEK_MISSING: "00").
+long plain_time(int value, long n) {
+  if (value < 0) return VEK_MISSING;
+  return n == 1 ? value : round_down(value, n);
+}
+
 // The hour or minute: fixed (>= 0), or a step and offset (< 0) from the preset.
 void build_time(const Token& tok, long n, const Date& date, Date& fields, const Date& set,
                 NameBuffer& out) {
@@ -372,10 +402,8 @@ void build_time(const Token& tok, long n, const Date& date, Date& fields, const 
   long written;
   if (preset >= 0) {
     written = round_down(preset, n);
-  } else if (value < 0) {
-    written = VEK_MISSING;
-  } else if (preset == VEK_MISSING) {
-    written = n == 1 ? value : round_down(value, n);
+  } else if (value < 0 || preset == VEK_MISSING) {
+    written = plain_time(value, n);
   } else {
     const Step s = decode_step(preset);
     written = round_down(value, s.step) + s.offset;
@@ -426,16 +454,44 @@ bool same_day(const BuildMemo& memo, const Template& tpl, const Date& date, cons
          memo.set_day == set.day;
 }
 
+// The fields the day's part of the name wrote, from the memo.
+void day_fields(const BuildMemo& memo, const Template& tpl, Date& fields) {
+  if (tpl.day_writes & kWritesYear) fields.year = memo.fields.year;
+  if (tpl.day_writes & kWritesMonth) fields.month = memo.fields.month;
+  if (tpl.day_writes & kWritesDay) fields.day = memo.fields.day;
+  if (tpl.day_writes & kWritesJday) fields.jday = memo.fields.jday;
+}
+
 // Take the day's part of the name from the memo: its text is still in `out`.
 size_t resume_day(const BuildMemo& memo, const Template& tpl, Date& fields, NameBuffer& out,
                   long& interval) {
   out.resize(memo.length);
   interval = memo.interval;
-  if (tpl.day_writes & kWritesYear) fields.year = memo.fields.year;
-  if (tpl.day_writes & kWritesMonth) fields.month = memo.fields.month;
-  if (tpl.day_writes & kWritesDay) fields.day = memo.fields.day;
-  if (tpl.day_writes & kWritesJday) fields.jday = memo.fields.jday;
+  day_fields(memo, tpl, fields);
   return tpl.day_tokens;
+}
+
+// Write the time digits of a name of the same day into the last one; false when one would
+// not take two digits (the name is then built from the day's part).
+bool patch_time(const BuildMemo& memo, const Template& tpl, const Date& date, Date& fields,
+                NameBuffer& out) {
+  for (const TimeDigits& d : tpl.time_digits) {
+    const long written = plain_time(d.hour ? date.hour : date.min, d.count);
+    if (written > 99) return false;
+    (d.hour ? fields.hour : fields.min) = static_cast<int>(written);
+    out.patch_pair(memo.length + d.at, written < 0 ? 0 : written);
+  }
+  return true;
+}
+
+// Note whether the name just built can have its time digits patched for the next one.
+void keep_whole(BuildMemo& memo, const Template& tpl, const Date& set, const NameBuffer& out,
+                long interval) {
+  const bool plain = set.hour == VEK_MISSING && set.min == VEK_MISSING;
+  const bool whole = memo.serial != 0 && tpl.time_patchable && plain && !out.overflow() &&
+                     out.size() == memo.length + tpl.tail_length;
+  memo.full_length = whole ? out.size() : 0;
+  memo.full_interval = interval;
 }
 
 void keep_day(BuildMemo& memo, const Template& tpl, const Date& date, const Date& set,
@@ -516,7 +572,20 @@ long build_name(const Template& tpl, const Date& date, Date& fields, const NameI
   }
   if (k == tpl.day_tokens && memo && memo->serial == 0)
     keep_day(*memo, tpl, date, set, fields, out, interval);
+  if (memo) keep_whole(*memo, tpl, set, out, interval);
   return interval;
+}
+
+bool step_name(const Template& tpl, const Date& date, Date& fields, const Date& preset,
+               BuildMemo& memo, NameBuffer& out, long& interval) {
+  if (memo.full_length == 0 || preset.hour != VEK_MISSING || preset.min != VEK_MISSING ||
+      !same_day(memo, tpl, date, preset))
+    return false;
+  out.resize(memo.full_length);
+  if (!patch_time(memo, tpl, date, fields, out)) return false;
+  day_fields(memo, tpl, fields);
+  interval = memo.full_interval;
+  return true;
 }
 
 // ---- Decoding

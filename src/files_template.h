@@ -74,6 +74,14 @@ struct Token {
   int dirs_after = 0;               // path fields: '/', '\' and ':' from the letter on
 };
 
+/// Where an hour or minute field after the day's part writes its two digits, counted from
+/// the end of the day's part.
+struct TimeDigits {
+  size_t at;
+  bool hour;   // the hour, else the minute
+  long count;  // rounds the value down (1: as it is)
+};
+
 /// A parsed template, kept with the convention.
 struct Template {
   std::string text;
@@ -81,6 +89,11 @@ struct Template {
   uint64_t serial = 0;      // tells parses apart, for BuildMemo
   size_t day_tokens = 0;    // the leading tokens that read no more than the day of the date
   unsigned day_writes = 0;  // which fields those tokens write (kWrites... bits)
+  // When the tokens after the day's part are only text and hour and minute fields, a name
+  // of the same day differs from the last one only in those digits.
+  bool time_patchable = false;
+  size_t tail_length = 0;               // what those tokens write, two digits a field
+  std::vector<TimeDigits> time_digits;  // where their fields write
 };
 constexpr unsigned kWritesYear = 1, kWritesMonth = 2, kWritesDay = 4, kWritesJday = 8;
 
@@ -135,6 +148,10 @@ class NameBuffer {
     }
     put_number_slow(value, width, max);
   }
+  /// Write `value` (0 to 99) as two digits at `at`, within the text already there.
+  void patch_pair(size_t at, long value) {
+    if (at + 2 <= len_) std::memcpy(data_ + at, kDigitPairs + 2 * value, 2);
+  }
   const char* c_str() {
     data_[len_] = '\0';
     return data_;
@@ -161,6 +178,10 @@ struct BuildMemo {
   size_t length = 0;                             // the text of the day's tokens
   long interval = 0;                             // the interval after them
   Date fields = {};                              // the fields they wrote
+  // The whole last name, when it was built without a preset hour or minute and its time
+  // fields can be patched (0: they cannot), and the interval it gave.
+  size_t full_length = 0;
+  long full_interval = 0;
 };
 
 /// Build the name for `date` into `out`; the fields written go to `fields` (which may be
@@ -169,6 +190,13 @@ struct BuildMemo {
 /// kept when the day is the same.
 long build_name(const Template& tpl, const Date& date, Date& fields, const NameInputs& in,
                 NameBuffer& out, BuildMemo* memo = nullptr);
+
+/// The step of a walk within a day: when the last name built into `out` with `memo` is of
+/// the same day and `date` changes only its hour and minute digits, write them in place,
+/// giving the fields and interval as build_name would. False when the name must be built
+/// (what `out` and `fields` hold is then left to build_name to write again).
+bool step_name(const Template& tpl, const Date& date, Date& fields, const Date& preset,
+               BuildMemo& memo, NameBuffer& out, long& interval);
 
 /// A given name read against a template.
 struct Decoded {

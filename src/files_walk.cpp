@@ -223,14 +223,14 @@ int FILE_first(Date* datim) {
 namespace {
 
 // The name `offset` seconds from the start of the series into `file`.
-naming::Built build_from_first(long offset, char* file) {
-  if (MESS_check(MESS_DEBUG)) DATE_print(MESS_DEBUG, &state.first_date);
+naming::Built build_from_first(long offset, char* file, bool trace) {
+  if (trace) DATE_print(MESS_DEBUG, &state.first_date);
   // The start is normalised and counted once: every name of the series steps from it.
   if (!state.first_secs_known) {
     state.first_secs = DATE_num_sec(&state.first_date);
     state.first_secs_known = true;
   }
-  return naming::build_at(state.first_secs, offset, file);
+  return naming::build_at(state.first_secs, offset, file, trace);
 }
 
 }  // namespace
@@ -252,7 +252,7 @@ int FILE_get_next(char* file) {
     // The traces are tested for once: this runs for every name of a series.
     const bool trace = MESS_check(MESS_DEBUG) != 0;
     if (trace) MESS_print(MESS_DEBUG, " in: ");
-    naming::Built built = build_from_first(state.nsecs, file);
+    naming::Built built = build_from_first(state.nsecs, file, trace);
     if (trace) {
       MESS_print(MESS_DEBUG, "out: ");
       DATE_print(MESS_DEBUG, &state.first_date);
@@ -273,13 +273,13 @@ int FILE_get_next(char* file) {
 
 int FILE_next_file(char* file) {
   if (!file) return 0;
-  build_from_first(state.secs + state.offset, file);
+  build_from_first(state.secs + state.offset, file, MESS_check(MESS_DEBUG) != 0);
   return 1;
 }
 
 int FILE_prev_file(char* file) {
   if (!file) return 0;
-  build_from_first(state.secs - state.offset, file);
+  build_from_first(state.secs - state.offset, file, MESS_check(MESS_DEBUG) != 0);
   return 1;
 }
 

@@ -33,7 +33,8 @@ struct MqState {
   int last_queue = -1;    // identifier of the last queue opened
   mqueuebuf discard{};    // where MQ_clear drops what it takes from the queue
   bool deadline = false;  // one alarm runs for a whole exchange: waits leave the clock alone
-} mq;
+};
+MqState state;
 
 // VEK_MQ_TIMEOUT (whole seconds) is a test setting: it shortens the wait for a silent
 // window. Unset or not a positive number, the time-out stays MQ_TIMEOUT.
@@ -73,7 +74,7 @@ int parse_grant(const char* text) {
 
 int MQ_open(int num) {
   install_handler();
-  int key = num + mq.key_offset;
+  int key = num + state.key_offset;
   // Key 0 is IPC_PRIVATE: msgget would create a fresh queue that no window serves.
   if (key == IPC_PRIVATE) {
     errno = ENOENT;
@@ -81,7 +82,7 @@ int MQ_open(int num) {
   }
   // Every failure gives -1 with errno kept, so identifier 0 stays a valid queue.
   int id = msgget(key, 0);
-  if (id >= 0) mq.last_queue = id;
+  if (id >= 0) state.last_queue = id;
   return id;
 }
 
@@ -155,33 +156,33 @@ int MQ_get(int msgqid, int conn_id, char* item) {
 
 int MQ_clear(int msgqid, int index) {
   // MSG_NOERROR: an oversized message is dropped too instead of blocking the drain.
-  while (msgrcv(msgqid, &mq.discard, sizeof mq.discard.mtext, index, IPC_NOWAIT | MSG_NOERROR) >=
-         0) {
+  while (msgrcv(msgqid, &state.discard, sizeof state.discard.mtext, index,
+                IPC_NOWAIT | MSG_NOERROR) >= 0) {
   }
   return -1;
 }
 
 int MQ_enable_alarm() {
   install_handler();
-  if (!mq.deadline) alarm(timeout_seconds());
+  if (!state.deadline) alarm(timeout_seconds());
   return 0;
 }
 
 int MQ_disable_alarm() {
-  if (!mq.deadline) alarm(0);
+  if (!state.deadline) alarm(0);
   return 0;
 }
 
 int MQ_start_deadline() {
-  if (mq.deadline) return 1;
+  if (state.deadline) return 1;
   install_handler();
   alarm(timeout_seconds());
-  mq.deadline = true;
+  state.deadline = true;
   return 0;
 }
 
 int MQ_end_deadline() {
-  mq.deadline = false;
+  state.deadline = false;
   alarm(0);
   return 0;
 }

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "owners.h"
 #include "trust.h"
 #include "vek/cty_tool.h"
 #include "vek/files.h"
@@ -72,34 +72,17 @@ struct RegionState {
 };
 RegionState state;
 
-// Closes what FILE_open gave: pipes with pclose, standard streams never.
-struct StreamCloser {
-  void operator()(FILE* f) const { FILE_close(f); }
-};
-using Stream = std::unique_ptr<FILE, StreamCloser>;
-
-// A comma-separated list from parse_string, released at the end of the scope.
-struct Words {
-  int argc = 0;
-  char** argv = nullptr;
-  Words(const char* text, char delim) { parse_string(text, delim, &argc, &argv); }
-  ~Words() { free_parsed_array(argc, argv); }
-  Words(const Words&) = delete;
-  Words& operator=(const Words&) = delete;
-};
-
 Stream open_region_file(const char* file) {
   char name[FILE_NAME_LEN] = "";
   // A name that does not fit (already warned about) or an empty one names no region file;
   // an empty name would otherwise read standard input.
-  if (!file || !*file || !FILE_add_path(RES_get("file_path"), file, name))
-    return Stream(nullptr, StreamCloser{});
+  if (!file || !*file || !FILE_add_path(RES_get("file_path"), file, name)) return Stream();
   FILE* f = TRUST_open_read(name, TRUST_NAMED);
   if (!f) {
     MESS_print(MESS_DEBUG_D, "Unable to open region file: %s\n", TRUST_escape(name).c_str());
-    return Stream(nullptr, StreamCloser{});
+    return Stream();
   }
-  return Stream(f, StreamCloser{});
+  return Stream(f);
 }
 
 bool scan_float(const char* word, float* out) { return sscanf(word, "%f", out) == 1; }
@@ -118,21 +101,21 @@ int set_projection(const char* word, Domain* d) {
     d->proj = 1;
     return 1;
   }
-  Words parts(word, ':');
-  if (parts.argc == 2) {
-    scan_float(parts.argv[1], &d->plon);
+  const WordList parts = WordList::split(word, ':');
+  if (parts.count() == 2) {
+    scan_float(parts[1], &d->plon);
     return 0;
   }
   int i = 1;
-  if (i < parts.argc && std::strcmp(parts.argv[i], "e") == 0) {
+  if (i < parts.count() && std::strcmp(parts[i], "e") == 0) {
     d->ellipse = 1;
     ++i;
   }
   // An empty or non-numeric part leaves its field missing.
   float* fields[] = {&d->plat, &d->plon, &d->param[0], &d->param[1], &d->param[2], &d->param[3]};
   for (float* field : fields) {
-    if (i >= parts.argc) break;
-    scan_float(parts.argv[i++], field);
+    if (i >= parts.count()) break;
+    scan_float(parts[i++], field);
   }
   return 0;
 }
@@ -298,8 +281,9 @@ const Layout kLayouts[] = {
      }},
 };
 
-int try_layout(const Words& words, Domain* d, const std::array<int, 8>& c) {
-  return DOM_set_params(words.argc, words.argv, d, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+int try_layout(const WordList& words, Domain* d, const std::array<int, 8>& c) {
+  return DOM_set_params(words.count(), words.words(), d, c[0], c[1], c[2], c[3], c[4], c[5], c[6],
+                        c[7]);
 }
 
 float domain_size(const Domain* d) { return (static_cast<float>(d->ny) - 1.0f) * d->dy; }
@@ -353,10 +337,10 @@ int DOM_decode(const char* str, Domain* domain) {
     state.chain_warned = false;
   }
 
-  Words words(str, ',');
-  MESS_print(MESS_DEBUG_C, "******** PARSING DOMAIN: %d %s\n", words.argc, str);
+  const WordList words = WordList::split(str, ',');
+  MESS_print(MESS_DEBUG_C, "******** PARSING DOMAIN: %d %s\n", words.count(), str);
 
-  bool size_form = words.argc > 0 && DOM_proj_str(words.argv[0]) == 51;
+  bool size_form = words.count() > 0 && DOM_proj_str(words[0]) == 51;
   for (const Layout& layout : kLayouts) {
     if (&layout == &kLayouts[0] && !size_form) continue;
     if (try_layout(words, domain, layout.codes) != 0) continue;
@@ -369,7 +353,7 @@ int DOM_decode(const char* str, Domain* domain) {
   }
 
   int result;
-  int fit = DOM_set_params(words.argc, words.argv, domain, 11);
+  int fit = DOM_set_params(words.count(), words.words(), domain, 11);
   if (fit == 0) {
     MESS_print(MESS_DEBUG_C, "%2d reg:REG\n", fit);
     result = 2;

@@ -32,7 +32,7 @@ constexpr const char* DEFAULT_SEARCH = ".:/home/vek/etc:/usr/local/vek/etc";
 // A reply longer than this is no resource value: the window is treated as a silent one.
 constexpr int MAX_REPLY_LINES = 1000;
 
-struct State {
+struct ResrcState {
   res_obj root{NO_INDEX, nullptr, nullptr, CV_none, nullptr};  // head; root.next is the first
   res_obj* tail = &root;
   int clargc = 0;
@@ -42,7 +42,7 @@ struct State {
   char fallback_name[4] = {'V', 'E', 'K', '\0'};
   std::vector<std::string> unknown_options;  // command-line options that name no row
 };
-State state;
+ResrcState state;
 
 // ---- Definition rows
 

@@ -145,3 +145,75 @@ TEST_F(Template, FieldTableCoversTheLettersAndKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a name build gave: the name, the fields written and the interval.
+struct BuildResult {
+  std::string name;
+  Date fields;
+  long interval;
+};
+
+void expect_same(const BuildResult& a, const BuildResult& b) {
+  EXPECT_EQ(a.name, b.name);
+  EXPECT_EQ(a.interval, b.interval);
+  EXPECT_EQ(a.fields.year, b.fields.year);
+  EXPECT_EQ(a.fields.month, b.fields.month);
+  EXPECT_EQ(a.fields.day, b.fields.day);
+  EXPECT_EQ(a.fields.jday, b.fields.jday);
+  EXPECT_EQ(a.fields.hour, b.fields.hour);
+  EXPECT_EQ(a.fields.min, b.fields.min);
+}
+
+}  // namespace
+
+// The names of a walk are patched in place when only their time digits change: every name
+// must be what building it afresh gives, and the patch must really be taken where it can.
+TEST_F(Template, WalkedNamesAreThoseBuiltAfresh) {
+  constexpr int M = VEK_MISSING;
+  const Date walk[] = {
+      {2024, 3, 5, 0, 0, 14, 37, 0}, {2024, 3, 5, 0, 0, 15, 37, 0}, {2024, 3, 5, 0, 0, 15, 0, 0},
+      {2024, 3, 5, 0, 0, M, 5, 0},   {2024, 3, 5, 0, 0, 150, 5, 0}, {2024, 3, 5, 0, 0, 23, 59, 0},
+      {2024, 3, 6, 0, 0, 0, 0, 0},   {2024, 3, 6, 0, 0, 1, 30, 0},  {2024, 3, 6, 0, 0, 2, M, 0},
+  };
+  struct Row {
+    const char* tmpl;
+    Date preset;
+    bool patches;  // some names of the walk are patched
+  } rows[] = {
+      {"%Y%m%d%h_sao.dat", kNoPreset, true},
+      {"%D/%y%b%d/%3h%%%n.%e", kNoPreset, false},  // a path field: the day's part ends there
+      {"%Y%j/a%h%2n%h", kNoPreset, true},
+      {"%Y%m%d.dat", kNoPreset, true},
+      {"%Y%m%d%h_%x", kNoPreset, false},  // a key after the time
+      {"%Y%m%d%h%d", kNoPreset, false},   // a day field after the time
+      {"%Y%m%d%h", {M, M, M, M, M, 6, M, 0}, false},
+      {"%Y%m%d%h%n", {M, M, M, M, M, M, -15, 0}, false},
+      {"%Y%m%d_%h", {M, M, 4, M, M, M, M, 0}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.tmpl);
+    const naming::Template tpl = naming::parse_template(row.tmpl);
+    const naming::NameInputs in{keys, "grb", &row.preset, nullptr};
+    naming::NameBuffer walked;
+    naming::BuildMemo memo;
+    int patched = 0;
+    for (const Date& date : walk) {
+      SCOPED_TRACE(testing::Message() << date.day << " " << date.hour << ":" << date.min);
+      BuildResult fresh{"", kNoPreset, 0};
+      naming::NameBuffer out;
+      fresh.interval = naming::build_name(tpl, date, fresh.fields, in, out);
+      fresh.name = out.c_str();
+
+      BuildResult step{"", kNoPreset, 0};
+      if (naming::step_name(tpl, date, step.fields, row.preset, memo, walked, step.interval))
+        ++patched;
+      else
+        step.interval = naming::build_name(tpl, date, step.fields, in, walked, &memo);
+      step.name = walked.c_str();
+      expect_same(step, fresh);
+    }
+    EXPECT_EQ(patched > 0, row.patches);
+  }
+}
