@@ -24,29 +24,29 @@
 
 namespace {
 
-constexpr size_t PROG_LEN = 29;       // program name and title
-constexpr size_t QUALIFIED_LEN = 39;  // qualified name matched by DEF_cmp and DEF_env
-constexpr size_t VALID_LEN = 59;      // qualified name matched by DEF_valid
-constexpr size_t VALID_RES_LEN = 29;  // resource part of a name checked by DEF_valid
-constexpr size_t MAX_TAGS = 10;
-constexpr size_t MAX_DEPTH = 10;
+constexpr size_t kProgLen = 29;       // program name and title
+constexpr size_t kQualifiedLen = 39;  // qualified name matched by DEF_cmp and DEF_env
+constexpr size_t kValidLen = 59;      // qualified name matched by DEF_valid
+constexpr size_t kValidResLen = 29;   // resource part of a name checked by DEF_valid
+constexpr size_t kMaxTags = 10;
+constexpr size_t kMaxDepth = 10;
 
 // Conditional states of an open block.
-constexpr char BRANCH_WAITING = 0;  // no branch taken yet
-constexpr char BRANCH_TAKEN = 1;    // this branch is taken
-constexpr char BRANCH_DONE = 99;    // a branch was taken already: skip the rest
+constexpr char kBranchWaiting = 0;  // no branch taken yet
+constexpr char kBranchTaken = 1;    // this branch is taken
+constexpr char kBranchDone = 99;    // a branch was taken already: skip the rest
 
 struct DefState {
   Stream def_file;
-  // Names are kept whole; one longer than PROG_LEN makes every qualified name unusable.
+  // Names are kept whole; one longer than kProgLen makes every qualified name unusable.
   std::string prog_name = "Vek";
   std::string prog_title;
   std::vector<std::string> tags;
-  std::array<char, MAX_DEPTH> match{};
+  std::array<char, kMaxDepth> match{};
   size_t num_match = 0;
-  // Blocks opened beyond MAX_DEPTH: counted so that their END pairs, and never taken.
+  // Blocks opened beyond kMaxDepth: counted so that their END pairs, and never taken.
   size_t overflow = 0;
-  int matches = 1;
+  bool matches = true;  // every open block's branch is taken
 };
 
 DefState state;
@@ -59,7 +59,7 @@ bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0;
 std::optional<std::string> qualified(std::string_view resrc, size_t limit) {
   const std::string& prog = state.prog_name;
   const std::string& title = state.prog_title;
-  if (prog.size() > PROG_LEN || title.size() > PROG_LEN) return std::nullopt;
+  if (prog.size() > kProgLen || title.size() > kProgLen) return std::nullopt;
   std::string name;
   if (!title.empty() && title[0] == '+')
     name = prog + "." + title.substr(1) + "." + std::string(resrc);
@@ -101,10 +101,9 @@ bool tag_defined(std::string_view tag) {
 }
 
 void recompute_matches() {
-  state.matches = 1;
-  if (state.overflow > 0) state.matches = 0;
+  state.matches = state.overflow == 0;
   for (size_t i = 0; i < state.num_match; ++i)
-    if (state.match[i] != BRANCH_TAKEN) state.matches = 0;
+    if (state.match[i] != kBranchTaken) state.matches = false;
 }
 
 // The first two whitespace-separated words of a line, and where the second one starts.
@@ -142,7 +141,7 @@ bool directive(const Words& w) {
   if (d == "DEF") {
     // A tag beyond the tenth is refused with a warning; the file goes on.
     if (has_arg && DEF_tag(std::string(w.second).c_str()) < 0)
-      MESS_print(MESS_WARN, "DEF_get: more than %zu tags, %s ignored\n", MAX_TAGS,
+      MESS_print(MESS_WARN, "DEF_get: more than %zu tags, %s ignored\n", kMaxTags,
                  TRUST_escape(w.second).c_str());
     return true;
   }
@@ -159,13 +158,13 @@ bool directive(const Words& w) {
   }
   if (d == "IF") {
     if (!has_arg) return true;
-    if (state.overflow > 0 || state.num_match >= MAX_DEPTH) {
+    if (state.overflow > 0 || state.num_match >= kMaxDepth) {
       // Too deep to hold: counted so its END pairs, and its lines are skipped.
       if (state.overflow == 0)
-        MESS_print(MESS_WARN, "DEF_get: IF nested deeper than %zu blocks is skipped\n", MAX_DEPTH);
+        MESS_print(MESS_WARN, "DEF_get: IF nested deeper than %zu blocks is skipped\n", kMaxDepth);
       ++state.overflow;
     } else {
-      state.match[state.num_match++] = tag_defined(w.second) ? BRANCH_TAKEN : BRANCH_WAITING;
+      state.match[state.num_match++] = tag_defined(w.second) ? kBranchTaken : kBranchWaiting;
     }
     recompute_matches();
     return true;
@@ -180,12 +179,12 @@ bool directive(const Words& w) {
                  elif ? "DEF_get: elif without an if\n" : "DEF_get: else without an if\n");
     } else {
       char& top = state.match[state.num_match - 1];
-      if (top != BRANCH_WAITING)
-        top = BRANCH_DONE;
+      if (top != kBranchWaiting)
+        top = kBranchDone;
       else if (!elif)
-        top = BRANCH_TAKEN;
+        top = kBranchTaken;
       else
-        top = tag_defined(w.second) ? BRANCH_TAKEN : BRANCH_WAITING;
+        top = tag_defined(w.second) ? kBranchTaken : kBranchWaiting;
     }
     recompute_matches();
     return true;
@@ -279,7 +278,7 @@ int DEF_clr_tag() {
 }
 
 int DEF_tag(const char* str) {
-  if (!str || state.tags.size() >= MAX_TAGS) return -1;
+  if (!str || state.tags.size() >= kMaxTags) return -1;
   state.tags.emplace_back(str);
   return 0;
 }
@@ -309,7 +308,7 @@ int DEF_get(char* resrc, char* value) {
     Words w = split_words(line);
     if (w.count == 0) continue;
     if (directive(w)) continue;
-    if (w.count < 2 || state.matches == 0) continue;
+    if (w.count < 2 || !state.matches) continue;
 
     std::string name(w.first);
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -340,7 +339,7 @@ int DEF_get(char* resrc, char* value) {
 
 int DEF_cmp(const char* resrc, const char* string) {
   if (!resrc || !string) return 0;
-  std::optional<std::string> name = qualified(resrc, QUALIFIED_LEN);
+  std::optional<std::string> name = qualified(resrc, kQualifiedLen);
   return name && pattern_match(string, *name) ? 1 : 0;
 }
 
@@ -350,8 +349,8 @@ int DEF_valid(const char* string) {
   size_t cut = s.find_last_of(".*");
   std::string_view res = cut == std::string_view::npos ? s : s.substr(cut + 1);
   // A name that ends in '.' or '*' names no resource to store.
-  if (res.empty() || res.size() > VALID_RES_LEN) return 0;
-  std::optional<std::string> name = qualified(res, VALID_LEN);
+  if (res.empty() || res.size() > kValidResLen) return 0;
+  std::optional<std::string> name = qualified(res, kValidLen);
   return name && pattern_match(s, *name) ? 1 : 0;
 }
 
@@ -372,7 +371,7 @@ int DEF_env(const char* resrc, const char* env, char* value) {
   if (!resrc || !value) return 0;
   const char* found = nullptr;
   std::string var;
-  if (std::optional<std::string> name = qualified(resrc, QUALIFIED_LEN)) {
+  if (std::optional<std::string> name = qualified(resrc, kQualifiedLen)) {
     var = "vek" + *name;
     found = std::getenv(var.c_str());
   }

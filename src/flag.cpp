@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "owners.h"
 #include "vek/files.h"
 #include "vek/mess.h"
 #include "vek/region.h"
@@ -34,30 +35,30 @@ FlagState state = [] {
   return s;
 }();
 
-constexpr int FLAG_DEVICE = 2;
-constexpr int FLAG_PLOT_TYPE = 11;
-constexpr int FLAG_FILE_PARAM = 15;
-constexpr int FLAG_BATCH = 19;
-constexpr int FLAG_HELP = 20;
+constexpr int kFlagDevice = 2;
+constexpr int kFlagPlotType = 11;
+constexpr int kFlagFileParam = 15;
+constexpr int kFlagBatch = 19;
+constexpr int kFlagHelp = 20;
 
 struct Word {
   const char* word;
   int code;
 };
 
-constexpr Word plot_types[] = {
+constexpr Word kPlotTypes[] = {
     {"raw", 0},     {"none", 99},  {"value", 17},  {"gvalue", 17}, {"cf", 15},    {"lcf", 16},
     {"ln", 12},     {"dln", 13},   {"ndln", 14},   {"vect", 21},   {"barb", 22},  {"strm", 23},
     {"stream", 23}, {"an", 54},    {"number", 54}, {"pm", 55},     {"skewt", 62}, {"ema", 63},
     {"teph", 64},   {"rteph", 65}, {"stuve", 61},  {"hodo", 69},
 };
 
-constexpr Word file_params[] = {
+constexpr Word kFileParams[] = {
     {"use", 3}, {"reuse", 3}, {"over", 1}, {"calc", 1}, {"recalc", 1}, {"app", 2},
 };
 
 // "text" is handled on its own: it switches item 0 (all six positions) and item 11.
-constexpr Word draw_items[] = {
+constexpr Word kDrawItems[] = {
     {"text_ul", 1}, {"text_uc", 2}, {"text_ur", 3}, {"text_ll", 4}, {"text_lc", 5}, {"text_lr", 6},
     {"sum", 10},    {"data", 7},    {"grid", 9},    {"map", 8},     {"bord", 11},
 };
@@ -111,11 +112,9 @@ int convert_bool(const char* data, int* out) {
 }
 
 void convert_draw(const char* data) {
-  int argc = 0;
-  char** argv = nullptr;
-  if (parse_string(data, ',', &argc, &argv) != 0) return;
-  for (int i = 0; i < argc; ++i) {
-    const char* item = argv[i];
+  WordList items = WordList::split(data, ',');
+  for (int i = 0; i < items.count(); ++i) {
+    const char* item = items[i];
     int val = 1;
     if (item[0] == '+') {
       ++item;
@@ -133,24 +132,21 @@ void convert_draw(const char* data) {
     } else if (stricmp(item, "text") == 0) {
       FLAG_setplot(0, val);
       FLAG_setplot(11, val);
-    } else if (int kind = find_word(draw_items, item); kind >= 0) {
+    } else if (int kind = find_word(kDrawItems, item); kind >= 0) {
       FLAG_setplot(kind, val);
     }
   }
-  free_parsed_array(argc, argv);
 }
 
 void convert_device(const char* data, char** out) {
-  int argc = 0;
-  char** argv = nullptr;
-  if (parse_string(data, ',', &argc, &argv) != 0 || argc < 1) {
-    FLAG_set(FLAG_DEVICE, 1);
+  WordList words = WordList::split(data, ',');
+  if (words.count() < 1) {
+    FLAG_set(kFlagDevice, 1);
     return;
   }
-  FLAG_set(FLAG_DEVICE, RES_set_device(argv[0]));
+  FLAG_set(kFlagDevice, RES_set_device(words[0]));
   // The rest of the text is handed on in place, like CV_string: it lives as long as data.
-  if (argc >= 2) *out = const_cast<char*>(std::strchr(data, ',') + 1);
-  free_parsed_array(argc, argv);
+  if (words.count() >= 2) *out = const_cast<char*>(std::strchr(data, ',') + 1);
 }
 
 // A new text owned by the caller (released with free): empty for "none", else the path
@@ -194,9 +190,9 @@ int FLAG_reset(int value) {
   return 0;
 }
 
-int FLAG_batch() { return state.flags[FLAG_BATCH] > 0 ? 1 : 0; }
+int FLAG_batch() { return state.flags[kFlagBatch] > 0 ? 1 : 0; }
 
-int FLAG_help() { return state.flags[FLAG_HELP] > 0 ? 1 : 0; }
+int FLAG_help() { return state.flags[kFlagHelp] > 0 ? 1 : 0; }
 
 int FLAG_setplot(int kind, int val) {
   if (kind < 0 || kind >= FLAG_PLOT_COUNT) return -1;
@@ -289,12 +285,12 @@ int RES_set_device(const char* str) {
 
 int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
   if (cvt == CV_batch) {
-    FLAG_set(FLAG_BATCH, 1);
+    FLAG_set(kFlagBatch, 1);
     if (MESS_check_set() == 0) MESS_set(0, 0xFF);
     return 1;
   }
   if (cvt == CV_help) {
-    FLAG_set(FLAG_HELP, 1);
+    FLAG_set(kFlagHelp, 1);
     return 1;
   }
   if (cvt == CV_bool && out) return convert_bool(data, static_cast<int*>(out));
@@ -311,10 +307,10 @@ int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
       return 1;
     }
     case CV_file_param:
-      if (int code = find_word(file_params, data); code >= 0) FLAG_set(FLAG_FILE_PARAM, code);
+      if (int code = find_word(kFileParams, data); code >= 0) FLAG_set(kFlagFileParam, code);
       return 1;
     case CV_plot_type:
-      if (int code = find_word(plot_types, data); code >= 0) FLAG_set(FLAG_PLOT_TYPE, code);
+      if (int code = find_word(kPlotTypes, data); code >= 0) FLAG_set(kFlagPlotType, code);
       return 1;
     case CV_draw:
       convert_draw(data);

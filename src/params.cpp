@@ -8,6 +8,7 @@
 #include <string>
 
 #include "complete.h"
+#include "owners.h"
 #include "presence.h"
 #include "vek/date.h"
 #include "vek/mess.h"
@@ -236,11 +237,9 @@ const ParamWord* PARAM_find(const char* word) {
 }
 
 int PARAM_answer(int* status) {
-  int count = 0;
-  char** values = nullptr;
-  RES_getvals("parameter", &count, &values);
+  WordList values = WordList::values("parameter");
   int answered = 0;
-  for (int i = 0; i < count; i++) {
+  for (int i = 0; i < values.count(); i++) {
     const ParamWord* w = PARAM_find(values[i]);
     if (!w || !is_answer(*w)) continue;
     const char* eq = strchr(values[i], '=');
@@ -248,16 +247,13 @@ int PARAM_answer(int* status) {
     if (w->apply(unused, eq ? eq + 1 : "") != 0 && status) *status = VEK_STATUS_USAGE;
     answered = 1;
   }
-  free_parsed_array(count, values);
   return answered;
 }
 
 int PARAM_apply(Params& params) {
-  int count = 0;
-  char** values = nullptr;
-  RES_getvals("parameter", &count, &values);
+  WordList values = WordList::values("parameter");
   int result = 0;
-  for (int i = 0; i < count; i++) {
+  for (int i = 0; i < values.count(); i++) {
     const char* word = values[i];
     if (strnicmp(word, "tz", 2) == 0) {
       DATE_set_TZ(strlen(word) >= 3 ? word + 3 : "");  // the third character is the separator
@@ -269,6 +265,5 @@ int PARAM_apply(Params& params) {
     const char* eq = strchr(word, '=');
     if (w->apply(params, eq ? eq + 1 : "") != 0) result = -1;
   }
-  free_parsed_array(count, values);
   return result;
 }

@@ -20,7 +20,9 @@ struct PresenceState {
   bool clock_started = false;
   long long ref_ms = 0;   // the program's time when the clock started
   long long mono_ms = 0;  // the monotonic clock then
-} state;
+};
+
+PresenceState state;
 
 long long monotonic_ms() {
   timespec ts{};

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "owners.h"
 #include "trust.h"
 #include "vek/date.h"
 #include "vek/def_read.h"
@@ -26,14 +27,14 @@
 
 namespace {
 
-constexpr int NO_INDEX = -9999;
-constexpr int POS_ANY = 10;  // a positional row that takes every unclaimed plain word
-constexpr const char* DEFAULT_SEARCH = ".:/home/vek/etc:/usr/local/vek/etc";
+constexpr int kNoIndex = -9999;
+constexpr int kPosAny = 10;  // a positional row that takes every unclaimed plain word
+constexpr const char* kDefaultSearch = ".:/home/vek/etc:/usr/local/vek/etc";
 // A reply longer than this is no resource value: the window is treated as a silent one.
-constexpr int MAX_REPLY_LINES = 1000;
+constexpr int kMaxReplyLines = 1000;
 
 struct ResrcState {
-  res_obj root{NO_INDEX, nullptr, nullptr, CV_none, nullptr};  // head; root.next is the first
+  res_obj root{kNoIndex, nullptr, nullptr, CV_none, nullptr};  // head; root.next is the first
   res_obj* tail = &root;
   int clargc = 0;
   char** clargv = nullptr;
@@ -55,7 +56,7 @@ struct Row {
   DEF_convert cvt;
 };
 
-constexpr Row ROWS[] = {
+constexpr Row kRows[] = {
     // The program's own keys.
     {RES_help, "help", "vekhelp", "h", 0, CV_help},
     {RES_batch, "batch", "vekbatch", "ba", 0, CV_batch},
@@ -159,7 +160,7 @@ struct HelpLine {
   const char* text;
 };
 
-constexpr HelpLine HELP_LINES[] = {
+constexpr HelpLine kHelpLines[] = {
     {RES_help, "-h", "Print this help"},
     {RES_batch, "-ba", "Run program in batch mode"},
     {RES_file_path, "-fp path", "File path"},
@@ -339,7 +340,7 @@ int find_position_row(const RES_defobj* table, int rows, int count) {
   for (int i = 0; i < rows; ++i)
     if (used_row(table[i]) && !table[i].cmd && table[i].pos == count) return i;
   for (int i = 0; i < rows; ++i)
-    if (used_row(table[i]) && !table[i].cmd && table[i].pos == POS_ANY) return i;
+    if (used_row(table[i]) && !table[i].cmd && table[i].pos == kPosAny) return i;
   return -1;
 }
 
@@ -363,12 +364,12 @@ int send_request(Link& link, const std::string& text, const char* what) {
 }
 
 // The next reply line into `item`; `lines` counts the data lines of the reply. A window
-// that sends more than MAX_REPLY_LINES of them ends the run as a silent window does.
+// that sends more than kMaxReplyLines of them ends the run as a silent window does.
 int next_reply(const Link& link, char* item, int& lines) {
   item[0] = '\0';
   int code = MQ_get(link.queue, link.conn, item);
   item[MQ_BODY_LEN - 1] = '\0';
-  if (code == 0 && ++lines > MAX_REPLY_LINES) MQ_intrp(SIGALRM);
+  if (code == 0 && ++lines > kMaxReplyLines) MQ_intrp(SIGALRM);
   return code;
 }
 
@@ -484,12 +485,12 @@ bool naming_pass(int argc, char** argv) {
     }
     if (is_title_name(name, false)) {
       if (value) {
-        RES_new(NO_INDEX, "name", value, CV_string);
+        RES_new(kNoIndex, "name", value, CV_string);
         DEF_name(value);
       }
     } else if (is_default_name(name, false)) {
       if (value) {
-        RES_new(NO_INDEX, "default", value, CV_string);
+        RES_new(kNoIndex, "default", value, CV_string);
         named = true;
       }
     }
@@ -517,7 +518,7 @@ void read_defaults_file(const char* element, RES_defobj* table, int rows, bool n
     if (!matched && DEF_valid(name)) {
       char resource[DEF_NAME_LEN];
       DEF_parse_name(name, resource);
-      RES_new(NO_INDEX, resource, value, CV_string);
+      RES_new(kNoIndex, resource, value, CV_string);
     }
   }
   DEF_close();
@@ -525,14 +526,12 @@ void read_defaults_file(const char* element, RES_defobj* table, int rows, bool n
 
 void search_list_pass(RES_defobj* table, int rows, Link& link, bool named) {
   const char* list = RES_get("default");
-  if (!list) list = DEFAULT_SEARCH;
-  int count = 0;
-  char** elements = nullptr;
-  parse_string(list, ':', &count, &elements);
+  if (!list) list = kDefaultSearch;
+  WordList elements = WordList::split(list, ':');
   DEF_clr_tag();
   // An empty list is one element without text: the default defaults file.
-  if (count == 0) read_defaults_file(nullptr, table, rows, named);
-  for (int e = 0; e < count; ++e) {
+  if (elements.count() == 0) read_defaults_file(nullptr, table, rows, named);
+  for (int e = 0; e < elements.count(); ++e) {
     const char* element = elements[e];
     if (element[0] == '+') {
       DEF_tag(element + 1);
@@ -552,7 +551,6 @@ void search_list_pass(RES_defobj* table, int rows, Link& link, bool named) {
       read_defaults_file(element, table, rows, named);
     }
   }
-  free_parsed_array(count, elements);
 }
 
 void environment_pass(RES_defobj* table, int rows) {
@@ -580,7 +578,7 @@ void command_line_pass(int argc, char** argv, RES_defobj* table, int rows, Link&
       ++position;
       int row = find_position_row(table, rows, position);
       if (row < 0) continue;
-      if (table[row].pos == POS_ANY && position > 1)
+      if (table[row].pos == kPosAny && position > 1)
         RES_append(row, table[row].def, word, table[row].cvt);
       else
         RES_new(row, table[row].def, word, table[row].cvt);
@@ -605,7 +603,7 @@ void command_line_pass(int argc, char** argv, RES_defobj* table, int rows, Link&
     int row = find_option_row(table, rows, name);
     if (row < 0) {
       // Free resources stay local: the window is told only about the rows it was asked for.
-      RES_new(NO_INDEX, name.c_str(), value, CV_string);
+      RES_new(kNoIndex, name.c_str(), value, CV_string);
       state.unknown_options.push_back(name);
       continue;
     }
@@ -622,7 +620,7 @@ void command_line_pass(int argc, char** argv, RES_defobj* table, int rows, Link&
 
 void conversion_pass(RES_defobj* table, int rows) {
   for (res_obj* node = state.root.next; node; node = node->next) {
-    if (node->index == NO_INDEX) continue;
+    if (node->index == kNoIndex) continue;
     // Only values entered through this table carry one of its row numbers.
     if (node->index < 0 || node->index >= rows) continue;
     const RES_defobj& row = table[node->index];
@@ -689,7 +687,7 @@ int RES_append(int index, const char* name, const char* data, DEF_convert cvt) {
 }
 
 int RES_put(const char* name, const char* value) {
-  return RES_new(NO_INDEX, name, value, CV_string);
+  return RES_new(kNoIndex, name, value, CV_string);
 }
 
 char* RES_get(const char* name) {
@@ -786,7 +784,7 @@ int RES_fill_obj(RES_defobj* obj, const char* def, const char* env, const char* 
 }
 
 int RES_enter(RES_defobj* obj, res_type key) {
-  for (const Row& row : ROWS) {
+  for (const Row& row : kRows) {
     if (row.key != key) continue;
     RES_fill_obj(obj, row.def, row.env, row.cmd, row.cvt, nullptr, nullptr);
     obj->pos = row.pos;
@@ -835,7 +833,7 @@ int RES_decode(const char* progname, const char* cls, int argc, char** argv,
       MESS_print(MESS_WARN, "RES_decode: vekdefault longer than %zu characters ignored\n",
                  RES_VALUE_LEN - 1);
     else
-      RES_new(NO_INDEX, "default", search, CV_string);
+      RES_new(kNoIndex, "default", search, CV_string);
   }
   bool named = naming_pass(argc, argv);
   search_list_pass(def_table, rows, link, named);
@@ -892,7 +890,7 @@ int RES_help_item(res_type res) {
     default:
       break;
   }
-  for (const HelpLine& line : HELP_LINES) {
+  for (const HelpLine& line : kHelpLines) {
     if (line.key != res) continue;
     print_help_line(line.option, line.text);
     return 1;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "owners.h"
 #include "params.h"
 #include "vek/vek.h"
 
@@ -109,12 +110,10 @@ bool begins_nocase(const char* text, const char* word) {
 /// The dates of the given names: a #date suffix, a #date request, and the date the template
 /// reads out of the name. Decoding a name sets the preset time of day, so it is put back.
 void check_given_names(Report& r) {
-  int count = 0;
-  char** names = nullptr;
-  RES_getvals("filename", &count, &names);
+  WordList names = WordList::values("filename");
   const bool have_template = FILE_get_conv()[0] != '\0';
   const Date preset = FILE_get_time();
-  for (int i = 0; i < count; i++) {
+  for (int i = 0; i < names.count(); i++) {
     const char* name = names[i];
     if (stricmp(name, "exit") == 0 || stricmp(name, "list") == 0) continue;
     const bool request =
@@ -138,7 +137,6 @@ void check_given_names(Report& r) {
     }
     FILE_set_time(&preset);
   }
-  free_parsed_array(count, names);
 }
 
 void check_reference_times(Report& r) {
@@ -178,15 +176,12 @@ void check_options(Report& r, const StrictInput& input) {
 void check_parameter_words(Report& r) {
   std::vector<const char*> candidates;
   for (const ParamWord* w = PARAM_words(); w->name; w++) candidates.push_back(w->name);
-  int count = 0;
-  char** values = nullptr;
-  RES_getvals("parameter", &count, &values);
-  for (int i = 0; i < count; i++) {
+  WordList values = WordList::values("parameter");
+  for (int i = 0; i < values.count(); i++) {
     const char* word = values[i];
     if (strnicmp(word, "tz", 2) == 0 || PARAM_find(word)) continue;
     problem(r, "unknown parameter word", word, "", strict_nearest(word, candidates));
   }
-  free_parsed_array(count, values);
 }
 
 void check_output_words(Report& r, const StrictInput& input) {
@@ -234,16 +229,13 @@ void check_types(Report& r, const StrictInput& input) {
 void check_defaults(Report& r) {
   const char* list = RES_get("default");
   if (!list || !list[0]) return;
-  int count = 0;
-  char** elements = nullptr;
-  parse_string(list, ':', &count, &elements);
-  for (int i = 0; i < count; i++) {
+  WordList elements = WordList::split(list, ':');
+  for (int i = 0; i < elements.count(); i++) {
     const char* e = elements[i];
     if (!e[0] || e[0] == '+' || e[0] == '#') continue;
     if (DEF_open(e) != 0) problem(r, "cannot read defaults file", e, "", nullptr);
     DEF_close();
   }
-  free_parsed_array(count, elements);
 }
 
 void check_message_words(Report& r) {
@@ -251,15 +243,12 @@ void check_message_words(Report& r) {
   if (!setting) return;
   std::vector<const char*> candidates = {"page", "nopage"};
   for (int i = 0; const char* w = MESS_level_word(i); i++) candidates.push_back(w);
-  int count = 0;
-  char** items = nullptr;
-  parse_string(setting, ',', &count, &items);
-  for (int i = 0; i < count; i++) {
+  WordList items = WordList::split(setting, ',');
+  for (int i = 0; i < items.count(); i++) {
     if (MESS_known_item(items[i])) continue;
     const char* word = items[i] + (items[i][0] == '+' || items[i][0] == '-' ? 1 : 0);
     problem(r, "unknown message setting", items[i], "", strict_nearest(word, candidates));
   }
-  free_parsed_array(count, items);
 }
 
 }  // namespace
