@@ -128,15 +128,6 @@ TEST_F(Lists, AnUnknownListIsRefused) {
 
 // ---- The program
 
-struct Case {
-  const char* name;
-  std::vector<std::string> args;
-  std::map<std::string, std::string> files;
-  std::string out;
-  std::string err;
-  int status;
-};
-
 vektest::RunResult run_program(const std::vector<std::string>& args, const TempDir& dir,
                                const std::map<std::string, std::string>& files = {}) {
   for (const auto& [path, content] : files) write_file(dir.file(path), content);
@@ -149,39 +140,39 @@ vektest::RunResult run_program(const std::vector<std::string>& args, const TempD
 TEST(Answers, VersionAndListsEndTheRunBeforeAnyFileIsLookedAt) {
   const std::string version = std::string("vekfile ") + VEK_version() + "\n";
   const std::map<std::string, std::string> conv = {{"name_conv", "sfc %Y.sfc\n"}};
-  const Case cases[] = {
+  const std::vector<vektest::CliCase> cases = {
       // No convention file here: nothing is looked up, so nothing is warned about.
-      {"version", {"-pa", "version"}, {}, version, "", 0},
-      {"any case, beside other words, no walk",
-       {"-pa", "exist,VERSION", "-ou", "file", "f1"},
-       {},
-       version,
-       "",
-       0},
-      {"message settings do not silence the answer",
-       {"-me", "none", "-pa", "version"},
-       {},
-       version,
-       "",
-       0},
-      {"a list", {"-pa", "complete=types"}, conv, "sfc\n", "", 0},
-      {"an unknown list",
-       {"-pa", "complete=bogus"},
-       {},
-       "",
-       "vekfile: complete: no word list named bogus\n",
-       2},
+      {.name = "version", .args = {"-pa", "version"}, .out = version, .err = "", .status = 0},
+      {.name = "any case, beside other words, no walk",
+       .args = {"-pa", "exist,VERSION", "-ou", "file", "f1"},
+       .out = version,
+       .err = "",
+       .status = 0},
+      {.name = "message settings do not silence the answer",
+       .args = {"-me", "none", "-pa", "version"},
+       .out = version,
+       .err = "",
+       .status = 0},
+      {.name = "a list",
+       .args = {"-pa", "complete=types"},
+       .files = conv,
+       .out = "sfc\n",
+       .err = "",
+       .status = 0},
+      {.name = "an unknown list",
+       .args = {"-pa", "complete=bogus"},
+       .out = "",
+       .err = "vekfile: complete: no word list named bogus\n",
+       .status = 2},
       // Without a value the word is not the hidden one: an ordinary run.
-      {"complete without a list", {"-pa", "complete", "f1"}, conv, "f1\n", "", 0},
+      {.name = "complete without a list",
+       .args = {"-pa", "complete", "f1"},
+       .files = conv,
+       .out = "f1\n",
+       .err = "",
+       .status = 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    vektest::RunResult r = run_program(c.args, dir, c.files);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
-  }
+  vektest::check_cli_cases(cases);
 }
 
 TEST(Answers, HelpStillComesFirst) {

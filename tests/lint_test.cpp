@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "json_parser.h"
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "json_parser.h"
 #include "test_util.h"
 #include "vek/files.h"
 #include "vek/mess.h"
@@ -244,15 +244,6 @@ TEST_F(Lint, ComparesOnlyWithLinesTheReaderUses) {
 
 // ---- The program's "lint" run
 
-struct RunCase {
-  const char* name;
-  std::vector<std::string> args;
-  std::map<std::string, std::string> files;
-  std::string out;
-  std::string err;
-  int status;
-};
-
 vektest::RunResult run_in(const TempDir& dir, const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& files) {
   for (const auto& [path, content] : files) write_file(dir.file(path), content);
@@ -273,67 +264,62 @@ const char kFaultyOut[] =
     "1950-1999, so years before 1950 and after 2049 are read wrongly; use %Y\n";
 
 TEST(LintRun, PrintsFindingsASummaryAndItsStatus) {
-  const RunCase cases[] = {
-      {"a clean file",
-       {"-pa", "lint"},
-       {{"name_conv", "sfc %D/%Y%m%d%h.dat - 64\n"}},
-       "",
-       "vekfile: 0 findings in name_conv\n",
-       0},
-      {"findings",
-       {"-pa", "lint"},
-       {{"name_conv", kFaulty}},
-       kFaultyOut,
-       "vekfile: 2 findings in name_conv\n",
-       1},
-      {"a note alone counts",
-       {"-pa", "lint"},
-       {{"name_conv", "n %D/%m%d.dat\n"}},
-       "name_conv:1: n: note: no year field: a name does not say its year, and its date is "
-       "taken in the current year; add %Y\n",
-       "vekfile: 1 finding in name_conv\n",
-       1},
-      {"the walk does not run",
-       {"-pa", "lint", "-if", "sfc", "-ou", "file,ex", "x.dat"},
-       {{"name_conv", "sfc %D/%Y%m%d%h.dat - 64\n"}},
-       "",
-       "vekfile: 0 findings in name_conv\n",
-       0},
-      {"the file of -fp and -nc",
-       {"-fp", "etc", "-nc", "conv", "-pa", "lint"},
-       {{"etc/conv", "sfc %D/%Y%m%d%h.dat\nsfc x\n"}},
-       "etc/conv:2: sfc: error: type sfc is already on line 1, which is always matched first, "
-       "so this line is never reached; remove one of them\n",
-       "vekfile: 1 finding in etc/conv\n",
-       1},
-      {"control characters of the file are escaped",
-       {"-pa", "lint"},
-       {{"name_conv", "a\x1b[2Jb %D/%Y.dat\na\x1b[2Jb x\n"}},
-       "name_conv:2: a\\x1b[2Jb: error: type a\\x1b[2Jb is already on line 1, which is always "
-       "matched first, so this line is never reached; remove one of them\n",
-       "vekfile: 1 finding in name_conv\n",
-       1},
-      {"no file",
-       {"-pa", "lint"},
-       {},
-       "",
-       "vekfile: cannot read name-convention file name_conv: No such file or directory\n",
-       2},
-      {"a directory",
-       {"-pa", "lint", "-nc", "d"},
-       {{"d/x", ""}},
-       "",
-       "vekfile: ignoring d: not a regular file\nvekfile: cannot read name-convention file d\n",
-       2},
+  const std::vector<vektest::CliCase> cases = {
+      {.name = "a clean file",
+       .args = {"-pa", "lint"},
+       .files = {{"name_conv", "sfc %D/%Y%m%d%h.dat - 64\n"}},
+       .out = "",
+       .err = "vekfile: 0 findings in name_conv\n",
+       .status = 0},
+      {.name = "findings",
+       .args = {"-pa", "lint"},
+       .files = {{"name_conv", kFaulty}},
+       .out = kFaultyOut,
+       .err = "vekfile: 2 findings in name_conv\n",
+       .status = 1},
+      {.name = "a note alone counts",
+       .args = {"-pa", "lint"},
+       .files = {{"name_conv", "n %D/%m%d.dat\n"}},
+       .out = "name_conv:1: n: note: no year field: a name does not say its year, and its date is "
+              "taken in the current year; add %Y\n",
+       .err = "vekfile: 1 finding in name_conv\n",
+       .status = 1},
+      {.name = "the walk does not run",
+       .args = {"-pa", "lint", "-if", "sfc", "-ou", "file,ex", "x.dat"},
+       .files = {{"name_conv", "sfc %D/%Y%m%d%h.dat - 64\n"}},
+       .out = "",
+       .err = "vekfile: 0 findings in name_conv\n",
+       .status = 0},
+      {.name = "the file of -fp and -nc",
+       .args = {"-fp", "etc", "-nc", "conv", "-pa", "lint"},
+       .files = {{"etc/conv", "sfc %D/%Y%m%d%h.dat\nsfc x\n"}},
+       .out =
+           "etc/conv:2: sfc: error: type sfc is already on line 1, which is always matched first, "
+           "so this line is never reached; remove one of them\n",
+       .err = "vekfile: 1 finding in etc/conv\n",
+       .status = 1},
+      {.name = "control characters of the file are escaped",
+       .args = {"-pa", "lint"},
+       .files = {{"name_conv", "a\x1b[2Jb %D/%Y.dat\na\x1b[2Jb x\n"}},
+       .out =
+           "name_conv:2: a\\x1b[2Jb: error: type a\\x1b[2Jb is already on line 1, which is always "
+           "matched first, so this line is never reached; remove one of them\n",
+       .err = "vekfile: 1 finding in name_conv\n",
+       .status = 1},
+      {.name = "no file",
+       .args = {"-pa", "lint"},
+       .out = "",
+       .err = "vekfile: cannot read name-convention file name_conv: No such file or directory\n",
+       .status = 2},
+      {.name = "a directory",
+       .args = {"-pa", "lint", "-nc", "d"},
+       .files = {{"d/x", ""}},
+       .out = "",
+       .err =
+           "vekfile: ignoring d: not a regular file\nvekfile: cannot read name-convention file d\n",
+       .status = 2},
   };
-  for (const RunCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    vektest::RunResult r = run_in(dir, c.args, c.files);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
-  }
+  vektest::check_cli_cases(cases);
 }
 
 TEST(LintRun, ReadsAFoundFileOnlyWhenTheUserOwnsIt) {

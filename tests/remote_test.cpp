@@ -327,14 +327,7 @@ TEST_F(RemoteProbe, ARequestSlowerThanTheTimeoutFailsAfterFourAttempts) {
 
 // ---- The program
 
-struct CliCase {
-  const char* name;
-  std::vector<std::string> args;  // "URL" in an argument is replaced by the server's address
-  std::string out;                // "URL" replaced likewise
-  std::string err;
-  int status = 0;
-};
-
+// "URL" in an argument or an expected text stands for the server's address.
 std::string with_url(std::string text, const std::string& url) {
   for (size_t at; (at = text.find("URL")) != std::string::npos;) text.replace(at, 3, url);
   return text;
@@ -351,24 +344,18 @@ void serve_tree(const TempDir& root) {
 const char* kConv = "grb %D/%Y%m%d%h.grb - 5\n";
 
 // Run each case against one server holding the tree and `faults`.
-void check_cli(const std::string& faults, const std::vector<CliCase>& cases) {
+void check_cli(const std::string& faults, const std::vector<vektest::CliCase>& cases) {
   TempDir root;
   serve_tree(root);
   for (const char* path : {"h405", "t429", "t500x3", "t500x9", "drop", "slow", "p403", "p401"})
     serve(root, path, 50);
   Server server(root.path(), faults);
   ASSERT_TRUE(server.up());
-  for (const CliCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir cwd;
-    write_file(cwd.file("name_conv"), kConv);
-    std::vector<std::string> args;
-    for (const std::string& a : c.args) args.push_back(with_url(a, server.url()));
-    RunResult r = run_vekfile(cwd, args);
-    EXPECT_EQ(r.out, with_url(c.out, server.url()));
-    EXPECT_EQ(r.err, with_url(c.err, server.url()));
-    EXPECT_EQ(r.status, c.status);
-  }
+  vektest::check_cli_cases(
+      cases,
+      {.env = {{"vekcurtime", "202403051400"}},
+       .prepare = [](const TempDir& cwd) { write_file(cwd.file("name_conv"), kConv); },
+       .expand = [&server](const std::string& text) { return with_url(text, server.url()); }});
 }
 
 TEST_F(RemoteProgram, LinesOfGivenUrlsForEachAnswer) {
@@ -378,85 +365,102 @@ TEST_F(RemoteProgram, LinesOfGivenUrlsForEachAnswer) {
       "/t500x9 fail 9 500\n/r1 redirect /r2\n/r2 redirect /d/2024030511.grb\n"
       "/loop redirect /loop\n/slow latency 3000\n/drop drop 1\n",
       {
-          {"found and missing, in walk order whatever the answers' order",
-           {"-ou", "file,ex,size", "URL/d/2024030512.grb", "URL/d/2024030510.grb",
-            "URL/d/2024030511.grb"},
-           "URL/d/2024030512.grb exist 300\nURL/d/2024030510.grb not found -1\n"
-           "URL/d/2024030511.grb exist 200\n",
-           ""},
-          {"403 warned once, naming the first in walk order",
-           {"-ou", "ex", "URL/d/2024030512.grb", "URL/p403", "URL/p401"},
-           "exist\nnot found\nnot found\n",
-           "vekfile: URL/p403: HTTP 403 (access denied), taken as not found; private files and "
-           "some stores' missing files answer so\n"},
-          {"405 on HEAD", {"-ou", "ex,size", "URL/h405"}, "exist 50\n", ""},
-          {"429 then success", {"-ou", "ex", "URL/t429"}, "exist\n", ""},
-          {"500 three times then success", {"-ou", "ex", "URL/t500x3"}, "exist\n", ""},
-          {"500 every time: reported once",
-           {"-ou", "file,ex", "URL/t500x9"},
-           "URL/t500x9 not found\n",
-           "vekfile: URL/t500x9: HTTP 500 (4 attempts), taken as not found\n"},
-          {"redirect chain", {"-ou", "ex,size", "URL/r1"}, "exist 200\n", ""},
-          {"redirect loop",
-           {"-ou", "ex", "URL/loop"},
-           "not found\n",
-           "vekfile: URL/loop: more than 5 redirects (1 attempt), taken as not found\n"},
-          {"slower than the time-out",
-           {"-pa", "timeout=0.2", "-ou", "ex", "URL/slow"},
-           "not found\n",
-           "vekfile: URL/slow: timed out (4 attempts), taken as not found\n"},
-          {"latency within the time-out",
-           {"-pa", "timeout=2", "-ou", "ex", "URL/d/2024030512.grb"},
-           "exist\n",
-           ""},
-          {"dropped connection", {"-ou", "ex", "URL/drop"}, "exist\n", ""},
-          {"exist parameter prints only what is there",
-           {"-pa", "exist", "URL/d/2024030510.grb", "URL/d/2024030511.grb"},
-           "URL/d/2024030511.grb\n",
-           ""},
-          {"status: a missing file gives 1",
-           {"-pa", "status", "-ou", "ex", "URL/d/2024030512.grb", "URL/d/2024030510.grb"},
-           "exist\nnot found\n",
-           "",
-           1},
-          {"status: all there gives 0",
-           {"-pa", "status", "-ou", "ex,size", "URL/d/2024030512.grb"},
-           "exist 300\n",
-           "",
-           0},
-          {"status: a failed probe gives 1",
-           {"-pa", "status", "-ou", "ex", "URL/t500x9"},
-           "not found\n",
-           "vekfile: URL/t500x9: HTTP 500 (4 attempts), taken as not found\n",
-           1},
-          {"time and lag from Last-Modified",
-           {"-if", "grb", "-dp", "URL/d", "-cu", "#2024030512", "-ou", "file,mtime,lag"},
-           "URL/d/2024030512.grb 2024-03-05T12:00:00Z 0\n",
-           ""},
-          {"records",
-           {"-pa", "json", "-ou", "file,ex,size", "URL/d/2024030512.grb", "URL/d/2024030510.grb"},
-           "{\"file\":\"URL/d/2024030512.grb\",\"ex\":true,\"size\":300}\n"
-           "{\"file\":\"URL/d/2024030510.grb\",\"ex\":false,\"size\":null}\n",
-           ""},
-          {"missing parameter prints only what is not there",
-           {"-pa", "missing", "URL/d/2024030510.grb", "URL/d/2024030511.grb"},
-           "URL/d/2024030510.grb\n",
-           ""},
-          {"dry rm of a remote file: not removed",
-           {"-pa", "dry,status", "-ou", "rm", "URL/d/2024030512.grb"},
-           "not removed\n",
-           "vekfile: remote files are not removed\n",
-           1},
-          {"a value out of range ends the run",
-           {"-pa", "conns=0", "URL/d/2024030512.grb"},
-           "",
-           "vekfile: conns=0: a whole number from 1 to 64 is needed\n",
-           2},
-          {"rm and del: not removed, one warning",
-           {"-ou", "file,rm,del", "URL/d/2024030512.grb", "URL/d/2024030510.grb"},
-           "URL/d/2024030512.grb not removed not removed\n"
-           "URL/d/2024030510.grb not removed not removed\n",
-           "vekfile: remote files are not removed\n"},
+          {.name = "found and missing, in walk order whatever the answers' order",
+           .args = {"-ou", "file,ex,size", "URL/d/2024030512.grb", "URL/d/2024030510.grb",
+                    "URL/d/2024030511.grb"},
+           .out = "URL/d/2024030512.grb exist 300\nURL/d/2024030510.grb not found -1\n"
+                  "URL/d/2024030511.grb exist 200\n",
+           .err = ""},
+          {.name = "403 warned once, naming the first in walk order",
+           .args = {"-ou", "ex", "URL/d/2024030512.grb", "URL/p403", "URL/p401"},
+           .out = "exist\nnot found\nnot found\n",
+           .err =
+               "vekfile: URL/p403: HTTP 403 (access denied), taken as not found; private files and "
+               "some stores' missing files answer so\n"},
+          {.name = "405 on HEAD",
+           .args = {"-ou", "ex,size", "URL/h405"},
+           .out = "exist 50\n",
+           .err = ""},
+          {.name = "429 then success",
+           .args = {"-ou", "ex", "URL/t429"},
+           .out = "exist\n",
+           .err = ""},
+          {.name = "500 three times then success",
+           .args = {"-ou", "ex", "URL/t500x3"},
+           .out = "exist\n",
+           .err = ""},
+          {.name = "500 every time: reported once",
+           .args = {"-ou", "file,ex", "URL/t500x9"},
+           .out = "URL/t500x9 not found\n",
+           .err = "vekfile: URL/t500x9: HTTP 500 (4 attempts), taken as not found\n"},
+          {.name = "redirect chain",
+           .args = {"-ou", "ex,size", "URL/r1"},
+           .out = "exist 200\n",
+           .err = ""},
+          {.name = "redirect loop",
+           .args = {"-ou", "ex", "URL/loop"},
+           .out = "not found\n",
+           .err = "vekfile: URL/loop: more than 5 redirects (1 attempt), taken as not found\n"},
+          {.name = "slower than the time-out",
+           .args = {"-pa", "timeout=0.2", "-ou", "ex", "URL/slow"},
+           .out = "not found\n",
+           .err = "vekfile: URL/slow: timed out (4 attempts), taken as not found\n"},
+          {.name = "latency within the time-out",
+           .args = {"-pa", "timeout=2", "-ou", "ex", "URL/d/2024030512.grb"},
+           .out = "exist\n",
+           .err = ""},
+          {.name = "dropped connection",
+           .args = {"-ou", "ex", "URL/drop"},
+           .out = "exist\n",
+           .err = ""},
+          {.name = "exist parameter prints only what is there",
+           .args = {"-pa", "exist", "URL/d/2024030510.grb", "URL/d/2024030511.grb"},
+           .out = "URL/d/2024030511.grb\n",
+           .err = ""},
+          {.name = "status: a missing file gives 1",
+           .args = {"-pa", "status", "-ou", "ex", "URL/d/2024030512.grb", "URL/d/2024030510.grb"},
+           .out = "exist\nnot found\n",
+           .err = "",
+           .status = 1},
+          {.name = "status: all there gives 0",
+           .args = {"-pa", "status", "-ou", "ex,size", "URL/d/2024030512.grb"},
+           .out = "exist 300\n",
+           .err = "",
+           .status = 0},
+          {.name = "status: a failed probe gives 1",
+           .args = {"-pa", "status", "-ou", "ex", "URL/t500x9"},
+           .out = "not found\n",
+           .err = "vekfile: URL/t500x9: HTTP 500 (4 attempts), taken as not found\n",
+           .status = 1},
+          {.name = "time and lag from Last-Modified",
+           .args = {"-if", "grb", "-dp", "URL/d", "-cu", "#2024030512", "-ou", "file,mtime,lag"},
+           .out = "URL/d/2024030512.grb 2024-03-05T12:00:00Z 0\n",
+           .err = ""},
+          {.name = "records",
+           .args = {"-pa", "json", "-ou", "file,ex,size", "URL/d/2024030512.grb",
+                    "URL/d/2024030510.grb"},
+           .out = "{\"file\":\"URL/d/2024030512.grb\",\"ex\":true,\"size\":300}\n"
+                  "{\"file\":\"URL/d/2024030510.grb\",\"ex\":false,\"size\":null}\n",
+           .err = ""},
+          {.name = "missing parameter prints only what is not there",
+           .args = {"-pa", "missing", "URL/d/2024030510.grb", "URL/d/2024030511.grb"},
+           .out = "URL/d/2024030510.grb\n",
+           .err = ""},
+          {.name = "dry rm of a remote file: not removed",
+           .args = {"-pa", "dry,status", "-ou", "rm", "URL/d/2024030512.grb"},
+           .out = "not removed\n",
+           .err = "vekfile: remote files are not removed\n",
+           .status = 1},
+          {.name = "a value out of range ends the run",
+           .args = {"-pa", "conns=0", "URL/d/2024030512.grb"},
+           .out = "",
+           .err = "vekfile: conns=0: a whole number from 1 to 64 is needed\n",
+           .status = 2},
+          {.name = "rm and del: not removed, one warning",
+           .args = {"-ou", "file,rm,del", "URL/d/2024030512.grb", "URL/d/2024030510.grb"},
+           .out = "URL/d/2024030512.grb not removed not removed\n"
+                  "URL/d/2024030510.grb not removed not removed\n",
+           .err = "vekfile: remote files are not removed\n"},
       });
 }
 

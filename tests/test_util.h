@@ -1,16 +1,20 @@
 // Shared test fixtures: a temporary directory that is removed, files of given content or
-// size, an environment override that is undone, and a runner for the built program.
+// size, an environment override that is undone, a runner for the built program, and tables
+// of command-line cases run and checked by one helper.
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -212,5 +216,78 @@ struct Run {
     return r;
   }
 };
+
+/// One run of the program in a table of cases and what it must give, written with designated
+/// initialisers: {.name = "...", .args = {...}, .out = "...", .status = 0}.
+struct CliCase {
+  const char* name = "";
+  std::vector<std::string> args{};
+  std::map<std::string, std::string> env{};    // over the table's defaults
+  std::map<std::string, std::string> files{};  // relative path -> content, written before the run
+  std::map<std::string, long> mtimes{};        // relative path -> modification time
+  std::optional<std::string> input{};          // standard input; nullopt: /dev/null
+  std::string out{};
+  std::string err{};
+  int status = 0;
+};
+
+/// Writes the case's files and times into `cwd` and runs the program there with the case's
+/// environment over `defaults`.
+inline RunResult run_cli_case(const CliCase& c, const std::string& cwd,
+                              const std::map<std::string, std::string>& defaults = {}) {
+  for (auto& [path, content] : c.files) write_file(cwd + "/" + path, content);
+  for (auto& [path, secs] : c.mtimes) {
+    timeval times[2] = {{secs, 0}, {secs, 0}};
+    utimes((cwd + "/" + path).c_str(), times);
+  }
+  Run run;
+  run.args = c.args;
+  run.env = c.env;
+  for (auto& [name, value] : defaults) run.env.emplace(name, value);
+  run.cwd = cwd;
+  run.input = c.input;
+  return run();
+}
+
+/// The output, errors and exit status the case expects.
+inline void expect_cli_result(const CliCase& c, const RunResult& r) {
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+}
+
+/// Where the cases of a table run: environment defaults, and either one shared directory or a
+/// fresh one per case that `prepare` fills before the case's own files.
+struct CliTable {
+  std::map<std::string, std::string> env{};
+  std::string cwd{};  // empty: a fresh directory for each case
+  std::function<void(const TempDir&)> prepare{};
+  // Applied to every argument and to the expected output and errors, e.g. to put in an address
+  // known only when the table runs.
+  std::function<std::string(const std::string&)> expand{};
+};
+
+/// Runs every case of the table and checks its output, errors and exit status.
+inline void check_cli_cases(const std::vector<CliCase>& cases, const CliTable& table = {}) {
+  for (const CliCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<TempDir> fresh;
+    std::string cwd = table.cwd;
+    if (cwd.empty()) {
+      fresh.emplace();
+      if (table.prepare) table.prepare(*fresh);
+      cwd = fresh->path();
+    }
+    if (!table.expand) {
+      expect_cli_result(c, run_cli_case(c, cwd, table.env));
+      continue;
+    }
+    CliCase expanded = c;
+    for (std::string& arg : expanded.args) arg = table.expand(arg);
+    expanded.out = table.expand(c.out);
+    expanded.err = table.expand(c.err);
+    expect_cli_result(expanded, run_cli_case(expanded, cwd, table.env));
+  }
+}
 
 }  // namespace vektest

@@ -19,6 +19,8 @@
 
 namespace {
 
+using vektest::expect_cli_result;
+using vektest::run_cli_case;
 using vektest::RunResult;
 using vektest::TempDir;
 using vektest::write_file;
@@ -58,28 +60,23 @@ std::string in_dir(std::string text, const std::string& dir) {
   return text;
 }
 
-struct Case {
-  const char* name;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
-  std::vector<std::string> removed;  // files of the fixture the run deletes
+// A run against a fresh store, and the files of the store it must delete.
+struct RmCase {
+  vektest::CliCase run{};
+  std::vector<std::string> removed{};
 };
 
-void check_cases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+// "{dir}" in the arguments and the expected texts stands for the store's directory.
+void check_cases(const std::vector<RmCase>& cases) {
+  for (const RmCase& rc : cases) {
+    SCOPED_TRACE(rc.run.name);
     Store store;
-    vektest::Run run;
-    run.cwd = store.dir.path();
-    for (const std::string& a : c.args) run.args.push_back(in_dir(a, store.dir.path()));
-    run.env["vekcurtime"] = "2026120800";
-    RunResult r = run();
-    EXPECT_EQ(r.out, in_dir(c.out, store.dir.path()));
-    EXPECT_EQ(r.err, in_dir(c.err, store.dir.path()));
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(store.removed(), c.removed);
+    vektest::CliCase c = rc.run;
+    for (std::string& a : c.args) a = in_dir(a, store.dir.path());
+    c.out = in_dir(c.out, store.dir.path());
+    c.err = in_dir(c.err, store.dir.path());
+    expect_cli_result(c, run_cli_case(c, store.dir.path(), {{"vekcurtime", "2026120800"}}));
+    EXPECT_EQ(store.removed(), rc.removed);
   }
 }
 
@@ -90,129 +87,133 @@ const std::string kOutsideYears = "vekfile: a date outside the years 1 to 9999 h
 TEST(Removal, OnlyNamesOfADateTheProgramHas) {
   check_cases({
       // Removed 1980010100, a date made up for a name with none.
-      {"a name that does not decode",
-       {"-if", "sfc", "-d", "data", "-nh", "3", "-ou", "file,rm", "notadate"},
-       "data/sfc/1980010100_sao.dat not removed\n",
-       "vekfile: notadate cannot be read by the template " + kSfc + ": nothing removed\n",
-       0,
-       {}},
+      {.run = {.name = "a name that does not decode",
+               .args = {"-if", "sfc", "-d", "data", "-nh", "3", "-ou", "file,rm", "notadate"},
+               .out = "data/sfc/1980010100_sao.dat not removed\n",
+               .err = "vekfile: notadate cannot be read by the template " + kSfc +
+                      ": nothing removed\n",
+               .status = 0}},
       // Removed 2026010100: the month O3 is no number, so the walk began on 1 January.
-      {"a letter O in the month",
-       {"-if", "sfc", "-d", "data", "-nh", "48", "-ou", "file,rm", "{dir}/data/sfc/2026O3051200"},
-       "data/sfc/2026010100_sao.dat not removed\ndata/sfc/2026010203_sao.dat not removed\n",
-       "vekfile: {dir}/data/sfc/2026O3051200 cannot be read by the template " + kSfc +
-           ": nothing removed\n",
-       0,
-       {}},
-      {"in a list only the unread name is refused",
-       {"-if", "sfc", "-d", "data", "-ou", "file,rm", "{dir}/data/sfc/2026O3051200",
-        "{dir}/data/sfc/2026120700_sao.dat"},
-       "{dir}/data/sfc/2026O3051200 not removed\n{dir}/data/sfc/2026120700_sao.dat removed\n",
-       "vekfile: {dir}/data/sfc/2026O3051200 cannot be read by the template " + kSfc +
-           ": nothing removed\n",
-       0,
-       {"data/sfc/2026120700_sao.dat"}},
-      {"printing without rm is unchanged and quiet",
-       {"-if", "sfc", "-d", "data", "-nh", "3", "-ou", "file", "notadate"},
-       "data/sfc/1980010100_sao.dat\n",
-       "",
-       0,
-       {}},
-      {"with status a refused deletion is a failure",
-       {"-if", "sfc", "-d", "data", "-pa", "status", "-ou", "file,rm", "notadate"},
-       "data/sfc/date not removed\n",
-       "vekfile: notadate cannot be read by the template " + kSfc + ": nothing removed\n",
-       1,
-       {}},
-      {"a dry run says the same",
-       {"-if", "sfc", "-d", "data", "-nh", "3", "-pa", "dry", "-ou", "file,rm", "notadate"},
-       "data/sfc/1980010100_sao.dat not removed\n",
-       "vekfile: notadate cannot be read by the template " + kSfc + ": nothing removed\n",
-       0,
-       {}},
-      {"an @name is the user's own",
-       {"-if", "sfc", "-ou", "rm", "@filename"},
-       "removed\n",
-       "",
-       0,
-       {"filename"}},
-      {"with type none a name is the user's own",
-       {"-if", "none", "-ou", "rm", "filename"},
-       "removed\n",
-       "",
-       0,
-       {"filename"}},
+      {.run = {.name = "a letter O in the month",
+               .args = {"-if", "sfc", "-d", "data", "-nh", "48", "-ou", "file,rm",
+                        "{dir}/data/sfc/2026O3051200"},
+               .out = "data/sfc/2026010100_sao.dat not removed\ndata/sfc/2026010203_sao.dat not "
+                      "removed\n",
+               .err = "vekfile: {dir}/data/sfc/2026O3051200 cannot be read by the template " +
+                      kSfc + ": nothing removed\n",
+               .status = 0}},
+      {.run = {.name = "in a list only the unread name is refused",
+               .args = {"-if", "sfc", "-d", "data", "-ou", "file,rm", "{dir}/data/sfc/2026O3051200",
+                        "{dir}/data/sfc/2026120700_sao.dat"},
+               .out = "{dir}/data/sfc/2026O3051200 not removed\n{dir}/data/sfc/2026120700_sao.dat "
+                      "removed\n",
+               .err = "vekfile: {dir}/data/sfc/2026O3051200 cannot be read by the template " +
+                      kSfc + ": nothing removed\n",
+               .status = 0},
+       .removed = {"data/sfc/2026120700_sao.dat"}},
+      {.run = {.name = "printing without rm is unchanged and quiet",
+               .args = {"-if", "sfc", "-d", "data", "-nh", "3", "-ou", "file", "notadate"},
+               .out = "data/sfc/1980010100_sao.dat\n",
+               .err = "",
+               .status = 0}},
+      {.run = {.name = "with status a refused deletion is a failure",
+               .args = {"-if", "sfc", "-d", "data", "-pa", "status", "-ou", "file,rm", "notadate"},
+               .out = "data/sfc/date not removed\n",
+               .err = "vekfile: notadate cannot be read by the template " + kSfc +
+                      ": nothing removed\n",
+               .status = 1}},
+      {.run = {.name = "a dry run says the same",
+               .args = {"-if", "sfc", "-d", "data", "-nh", "3", "-pa", "dry", "-ou", "file,rm",
+                        "notadate"},
+               .out = "data/sfc/1980010100_sao.dat not removed\n",
+               .err = "vekfile: notadate cannot be read by the template " + kSfc +
+                      ": nothing removed\n",
+               .status = 0}},
+      {.run = {.name = "an @name is the user's own",
+               .args = {"-if", "sfc", "-ou", "rm", "@filename"},
+               .out = "removed\n",
+               .err = "",
+               .status = 0},
+       .removed = {"filename"}},
+      {.run = {.name = "with type none a name is the user's own",
+               .args = {"-if", "none", "-ou", "rm", "filename"},
+               .out = "removed\n",
+               .err = "",
+               .status = 0},
+       .removed = {"filename"}},
   });
 }
 
 TEST(Removal, KeysThatDoNotFitStopTheRun) {
   check_cases({
       // Removed the file of member numbr_1: the key was cut to 29 characters.
-      {"model",
-       {"-if", "ens", "-d", "data", "-cu", "#2026120800", "-mo", kLongKey, "-ou", "file,rm"},
-       "",
-       "vekfile: model (key x) longer than 29 characters refused: " + kLongKey + "\n",
-       2,
-       {}},
-      {"key set in the type",
-       {"-if", "ens:x=" + kLongKey, "-d", "data", "-cu", "#2026120800", "-ou", "file,rm"},
-       "",
-       "vekfile: key x longer than 29 characters refused: " + kLongKey + "\n",
-       2,
-       {}},
-      {"level and variable, each named",
-       {"-if", "ens", "-le", kLongKey, "-va", kLongKey, "-cu", "#2026120800", "-ou", "rm"},
-       "",
-       "vekfile: level (key l) longer than 29 characters refused: " + kLongKey +
-           "\nvekfile: variable (key v) longer than 29 characters refused: " + kLongKey + "\n",
-       2,
-       {}},
-      {"29 characters fit",
-       {"-if", "ens", "-d", "data", "-cu", "#2026120800", "-mo", kLongKey.substr(0, 29), "-ou",
-        "file,rm"},
-       "data/ens/ecmwf_ensemble_member_numbr_1_2026120800.grd removed\n",
-       "",
-       0,
-       {"data/ens/ecmwf_ensemble_member_numbr_1_2026120800.grd"}},
+      {.run = {.name = "model",
+               .args = {"-if", "ens", "-d", "data", "-cu", "#2026120800", "-mo", kLongKey, "-ou",
+                        "file,rm"},
+               .out = "",
+               .err =
+                   "vekfile: model (key x) longer than 29 characters refused: " + kLongKey + "\n",
+               .status = 2}},
+      {.run = {.name = "key set in the type",
+               .args = {"-if", "ens:x=" + kLongKey, "-d", "data", "-cu", "#2026120800", "-ou",
+                        "file,rm"},
+               .out = "",
+               .err = "vekfile: key x longer than 29 characters refused: " + kLongKey + "\n",
+               .status = 2}},
+      {.run = {.name = "level and variable, each named",
+               .args = {"-if", "ens", "-le", kLongKey, "-va", kLongKey, "-cu", "#2026120800", "-ou",
+                        "rm"},
+               .out = "",
+               .err = "vekfile: level (key l) longer than 29 characters refused: " + kLongKey +
+                      "\nvekfile: variable (key v) longer than 29 characters refused: " + kLongKey +
+                      "\n",
+               .status = 2}},
+      {.run = {.name = "29 characters fit",
+               .args = {"-if", "ens", "-d", "data", "-cu", "#2026120800", "-mo",
+                        kLongKey.substr(0, 29), "-ou", "file,rm"},
+               .out = "data/ens/ecmwf_ensemble_member_numbr_1_2026120800.grd removed\n",
+               .err = "",
+               .status = 0},
+       .removed = {"data/ens/ecmwf_ensemble_member_numbr_1_2026120800.grd"}},
   });
 }
 
 TEST(Removal, WalksStayInsideTheYearsAndSpansAreBounded) {
   check_cases({
       // Removed 2026120700: year 20260 was written 2026.
-      {"a step past 9999 ends the walk",
-       {"-if", "sfc", "-d", "data", "-cu", "#2026120800", "-nh", "159835944,159835944", "-ou",
-        "file,date,year,rm"},
-       "data/sfc/2026120800_sao.dat 00Z  8 DEC 26 2026 not found\n",
-       kOutsideYears,
-       0,
-       {}},
-      {"a first name before year 1 prints nothing",
-       {"-if", "sfc", "-d", "data", "-cu", "#2026120800", "-nh", "-159835944,159835944", "-ou",
-        "file,rm"},
-       "",
-       kOutsideYears,
-       0,
-       {}},
+      {.run = {.name = "a step past 9999 ends the walk",
+               .args = {"-if", "sfc", "-d", "data", "-cu", "#2026120800", "-nh",
+                        "159835944,159835944", "-ou", "file,date,year,rm"},
+               .out = "data/sfc/2026120800_sao.dat 00Z  8 DEC 26 2026 not found\n",
+               .err = kOutsideYears,
+               .status = 0}},
+      {.run = {.name = "a first name before year 1 prints nothing",
+               .args = {"-if", "sfc", "-d", "data", "-cu", "#2026120800", "-nh",
+                        "-159835944,159835944", "-ou", "file,rm"},
+               .out = "",
+               .err = kOutsideYears,
+               .status = 0}},
       // Clamped to 2^31 names before.
-      {"a huge span is refused",
-       {"-if", "sfc", "-d", "data", "-cu", "#2026120800", "-nh", "1000000000000", "-ou", "rm"},
-       "",
-       "vekfile: a span of 2147483648 names refused: at most 10000000 names are walked\n",
-       2,
-       {}},
-      {"10,000,001 names are refused",
-       {"-if", "sfc", "-cu", "#9999123100", "-nh", "100000000,10", "-ou", "rm"},
-       "",
-       "vekfile: a span of 10000001 names refused: at most 10000000 names are walked\n",
-       2,
-       {}},
-      {"10,000,000 names are walked, up to the end of 9999",
-       {"-if", "sfc", "-cu", "#9999123100", "-nh", "99999990,10"},
-       "./sfc/9999123100_sao.dat\n./sfc/9999123110_sao.dat\n./sfc/9999123120_sao.dat\n",
-       kOutsideYears,
-       0,
-       {}},
+      {.run =
+           {.name = "a huge span is refused",
+            .args = {"-if", "sfc", "-d", "data", "-cu", "#2026120800", "-nh", "1000000000000",
+                     "-ou", "rm"},
+            .out = "",
+            .err =
+                "vekfile: a span of 2147483648 names refused: at most 10000000 names are walked\n",
+            .status = 2}},
+      {.run = {.name = "10,000,001 names are refused",
+               .args = {"-if", "sfc", "-cu", "#9999123100", "-nh", "100000000,10", "-ou", "rm"},
+               .out = "",
+               .err =
+                   "vekfile: a span of 10000001 names refused: at most 10000000 names are walked\n",
+               .status = 2}},
+      {.run = {.name = "10,000,000 names are walked, up to the end of 9999",
+               .args = {"-if", "sfc", "-cu", "#9999123100", "-nh", "99999990,10"},
+               .out =
+                   "./sfc/9999123100_sao.dat\n./sfc/9999123110_sao.dat\n./sfc/9999123120_sao.dat\n",
+               .err = kOutsideYears,
+               .status = 0}},
   });
 }
 
@@ -220,48 +221,47 @@ TEST(Removal, CuAndLaWordsNeedTheRequestGrammar) {
   const std::string unread = ": nothing removed\n";
   check_cases({
       // Removed the latest surface file.
-      {"labels.txt is a file name",
-       {"-if", "sfc", "-d", "data", "-ou", "file,rm", "labels.txt"},
-       "data/sfc/ls.txt not removed\n",
-       "vekfile: labels.txt cannot be read by the template " + kSfc + unread,
-       0,
-       {}},
-      {"current.dat and cu_sfc.dat are file names, Current is now",
-       {"-if", "sfc", "-d", "data", "-ou", "file", "current.dat", "cu_sfc.dat", "Current"},
-       "data/sfc/ent.dat\ndata/sfc/fc.dat\ndata/sfc/2026120800_sao.dat\n",
-       "",
-       0,
-       {}},
-      {"la is still the latest file",
-       {"-if", "sfc", "-d", "data", "-ou", "file,rm", "la"},
-       "data/sfc/2026120700_sao.dat removed\n",
-       "",
-       0,
-       {"data/sfc/2026120700_sao.dat"}},
-      {"cu-24 is still a request",
-       {"-if", "sfc", "-d", "data", "-ou", "file,del", "cu-24"},
-       "data/sfc/2026120700_sao.dat removed\n",
-       "",
-       0,
-       {"data/sfc/2026120700_sao.dat"}},
+      {.run = {.name = "labels.txt is a file name",
+               .args = {"-if", "sfc", "-d", "data", "-ou", "file,rm", "labels.txt"},
+               .out = "data/sfc/ls.txt not removed\n",
+               .err = "vekfile: labels.txt cannot be read by the template " + kSfc + unread,
+               .status = 0}},
+      {.run = {.name = "current.dat and cu_sfc.dat are file names, Current is now",
+               .args = {"-if", "sfc", "-d", "data", "-ou", "file", "current.dat", "cu_sfc.dat",
+                        "Current"},
+               .out = "data/sfc/ent.dat\ndata/sfc/fc.dat\ndata/sfc/2026120800_sao.dat\n",
+               .err = "",
+               .status = 0}},
+      {.run = {.name = "la is still the latest file",
+               .args = {"-if", "sfc", "-d", "data", "-ou", "file,rm", "la"},
+               .out = "data/sfc/2026120700_sao.dat removed\n",
+               .err = "",
+               .status = 0},
+       .removed = {"data/sfc/2026120700_sao.dat"}},
+      {.run = {.name = "cu-24 is still a request",
+               .args = {"-if", "sfc", "-d", "data", "-ou", "file,del", "cu-24"},
+               .out = "data/sfc/2026120700_sao.dat removed\n",
+               .err = "",
+               .status = 0},
+       .removed = {"data/sfc/2026120700_sao.dat"}},
   });
 }
 
 TEST(Removal, DelWithAFieldIsALabel) {
   check_cases({
       // Removed the file: Delayed-%h was taken for "del".
-      {"Delayed-%h and DEL%y are labels",
-       {"-if", "sfc", "-d", "data", "-cu", "#2026120700", "-ou", "file,Delayed-%h,DEL%y"},
-       "data/sfc/2026120700_sao.dat Delayed-00 DEL26\n",
-       "",
-       0,
-       {}},
-      {"delay without a field still deletes",
-       {"-if", "sfc", "-d", "data", "-cu", "#2026120700", "-ou", "file,delay"},
-       "data/sfc/2026120700_sao.dat removed\n",
-       "",
-       0,
-       {"data/sfc/2026120700_sao.dat"}},
+      {.run = {.name = "Delayed-%h and DEL%y are labels",
+               .args = {"-if", "sfc", "-d", "data", "-cu", "#2026120700", "-ou",
+                        "file,Delayed-%h,DEL%y"},
+               .out = "data/sfc/2026120700_sao.dat Delayed-00 DEL26\n",
+               .err = "",
+               .status = 0}},
+      {.run = {.name = "delay without a field still deletes",
+               .args = {"-if", "sfc", "-d", "data", "-cu", "#2026120700", "-ou", "file,delay"},
+               .out = "data/sfc/2026120700_sao.dat removed\n",
+               .err = "",
+               .status = 0},
+       .removed = {"data/sfc/2026120700_sao.dat"}},
   });
 }
 
@@ -270,40 +270,52 @@ TEST(Removal, TypeNoneGivesNoFileForARequest) {
       "vekfile: no file for the request \"la\": type none has no template\n";
   check_cases({
       // Removed ./filename, the placeholder of a name that could not be built.
-      {"-cu la", {"-if", "none", "-cu", "la", "-ou", "file,rm"}, "", warning, 0, {}},
-      {"batch mode", {"-if", "none", "-ba", "-ou", "file,rm"}, "", warning, 0, {}},
-      {"a series", {"-if", "none", "-cu", "la", "-nh", "3", "-ou", "rm"}, "", warning, 0, {}},
+      {.run = {.name = "-cu la",
+               .args = {"-if", "none", "-cu", "la", "-ou", "file,rm"},
+               .out = "",
+               .err = warning,
+               .status = 0}},
+      {.run = {.name = "batch mode",
+               .args = {"-if", "none", "-ba", "-ou", "file,rm"},
+               .out = "",
+               .err = warning,
+               .status = 0}},
+      {.run = {.name = "a series",
+               .args = {"-if", "none", "-cu", "la", "-nh", "3", "-ou", "rm"},
+               .out = "",
+               .err = warning,
+               .status = 0}},
   });
 }
 
 TEST(Removal, PathsThatCannotBeExaminedAreReported) {
   const std::string loop = "vekfile: cannot examine loop: Too many levels of symbolic links\n";
   check_cases({
-      {"once per reason and path, still not found",
-       {"-if", "sfc", "-d", "loop", "-cu", "#2026120700", "-nh", "1", "-ou", "file,ex,size"},
-       "loop/sfc/2026120700_sao.dat not found -1\nloop/sfc/2026120701_sao.dat not found -1\n",
-       loop,
-       0,
-       {}},
-      {"la does not end silently",
-       {"-if", "sfc", "-d", "loop", "-cu", "la", "-ou", "file,ex"},
-       "loop/sfc/2026111704_sao.dat not found\n",
-       loop,
-       0,
-       {}},
-      {"with status, a deletion that cannot be examined fails",
-       {"-if", "sfc", "-d", "loop", "-pa", "status", "-cu", "#2026120700", "-ou", "file,rm"},
-       "loop/sfc/2026120700_sao.dat not removed\n",
-       loop + "vekfile: unable to remove loop/sfc/2026120700_sao.dat: Too many levels of symbolic "
-              "links\n",
-       1,
-       {}},
-      {"the exist parameter",
-       {"-if", "sfc", "-d", "loop", "-pa", "exist", "-cu", "#2026120700"},
-       "",
-       loop,
-       0,
-       {}},
+      {.run = {.name = "once per reason and path, still not found",
+               .args = {"-if", "sfc", "-d", "loop", "-cu", "#2026120700", "-nh", "1", "-ou",
+                        "file,ex,size"},
+               .out = "loop/sfc/2026120700_sao.dat not found -1\nloop/sfc/2026120701_sao.dat not "
+                      "found -1\n",
+               .err = loop,
+               .status = 0}},
+      {.run = {.name = "la does not end silently",
+               .args = {"-if", "sfc", "-d", "loop", "-cu", "la", "-ou", "file,ex"},
+               .out = "loop/sfc/2026111704_sao.dat not found\n",
+               .err = loop,
+               .status = 0}},
+      {.run = {.name = "with status, a deletion that cannot be examined fails",
+               .args = {"-if", "sfc", "-d", "loop", "-pa", "status", "-cu", "#2026120700", "-ou",
+                        "file,rm"},
+               .out = "loop/sfc/2026120700_sao.dat not removed\n",
+               .err = loop + "vekfile: unable to remove loop/sfc/2026120700_sao.dat: Too many "
+                             "levels of symbolic "
+                             "links\n",
+               .status = 1}},
+      {.run = {.name = "the exist parameter",
+               .args = {"-if", "sfc", "-d", "loop", "-pa", "exist", "-cu", "#2026120700"},
+               .out = "",
+               .err = loop,
+               .status = 0}},
   });
 }
 
