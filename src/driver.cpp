@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "lint.h"
+#include "mess_route.h"
 #include "operations.h"
 #include "owners.h"
 #include "params.h"
@@ -375,6 +377,41 @@ class Walk {
   std::deque<Step> ahead_;
   Step current_{"", {}, -1, ""};
 };
+
+/// The lines of a walk that prints only names, gathered in one block and written in large
+/// pieces: nothing of the message layer comes between them (see mess_plain_stdout).
+class NameLines {
+ public:
+  /// Lines of at most this many names take the block.
+  static constexpr int kMaxNames = 16;
+  /// Add the line of `copies` times `name`, blank-separated. True when the block was
+  /// written out first, so that a write error can be looked for.
+  bool add(const char* name, int copies) {
+    const size_t len = std::strlen(name);
+    bool wrote = false;
+    if (used_ + (len + 1) * static_cast<size_t>(copies) > kBlockLen) {
+      flush();
+      wrote = true;
+    }
+    for (int i = 0; i < copies; i++) {
+      std::memcpy(block_ + used_, name, len);
+      used_ += len;
+      block_[used_++] = i + 1 < copies ? ' ' : '\n';
+    }
+    return wrote;
+  }
+  void flush() {
+    if (used_ > 0) fwrite_unlocked(block_, 1, used_, stdout);
+    used_ = 0;
+  }
+
+ private:
+  static constexpr size_t kBlockLen = 1 << 16;
+  static_assert(kBlockLen >= kMaxNames * FILE_NAME_LEN);
+  static char block_[kBlockLen];
+  size_t used_ = 0;
+};
+char NameLines::block_[NameLines::kBlockLen];
 
 /// Whether the line looks at the files themselves (existence, size, time).
 bool looks_at_files(const std::vector<Item>& items) {
@@ -744,7 +781,16 @@ int VEKFILE_run(int argc, char** argv) {
     }
   } else {
     int lead = -1;
-    Walk ahead(walk, REMOTE_is_url(file) && (need_exist || looks_at_files(items)));
+    const bool probe_ahead = REMOTE_is_url(file) && (need_exist || looks_at_files(items));
+    Walk ahead(walk, probe_ahead);
+    // Lines of names only, to a standard output that is no terminal and that nothing else
+    // writes on meanwhile, skip the message layer and go out a block at a time.
+    const bool names_only =
+        !records && !show_prefix && !need_exist && !has_remove && !probe_ahead &&
+        word_count <= NameLines::kMaxNames &&
+        std::all_of(items.begin(), items.end(), [](Item i) { return i == Item::kFile; }) &&
+        mess_plain_stdout(MESS_PRINT) && !isatty(STDOUT_FILENO);
+    NameLines lines;
     while (!stop.stopped() && ahead.next(file, date, lead)) {
       settings.unread = ahead.unread();
       // A name its template could not read is printed as before, but the run did not get
@@ -760,12 +806,17 @@ int VEKFILE_run(int argc, char** argv) {
         if (params.exist_only && !probe.exists) continue;
         if (params.missing_only && probe.exists) continue;
       }
+      if (names_only) {
+        if (lines.add(file, word_count) && output_failed()) break;
+        continue;
+      }
       print_line(file, &date, lead);
       // With deletions, each line is out before the next file is deleted: a walk cut short
       // by a signal or a crash leaves the record of every file it removed.
       if (has_remove) fflush(nullptr);
       if (output_failed()) break;  // nobody receives the rest
     }
+    lines.flush();
   }
   if (int status = stop.stopped()) return status;
   if (tallies) OPS_finish(params, tally, records && params.format == Params::Format::kJson);
