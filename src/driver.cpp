@@ -378,36 +378,53 @@ class Walk {
   Step current_{"", {}, -1, ""};
 };
 
+// What went wrong writing standard output: the first error's errno, 0 while none.
+int output_error = 0;
+
 /// The lines of a walk that prints only names, gathered in one block and written in large
 /// pieces: nothing of the message layer comes between them (see mess_plain_stdout).
 class NameLines {
  public:
   /// Lines of at most this many names take the block.
   static constexpr int kMaxNames = 16;
-  /// Add the line of `copies` times `name`, blank-separated. True when the block was
-  /// written out first, so that a write error can be looked for.
-  bool add(const char* name, int copies) {
-    const size_t len = std::strlen(name);
+  /// Add the line of `copies` times `name` (of `len` bytes, at the start of a buffer of
+  /// FILE_NAME_LEN bytes), blank-separated. True when the block was written out first, so
+  /// that a write error can be looked for.
+  bool add(const char* name, size_t len, int copies) {
     bool wrote = false;
-    if (used_ + (len + 1) * static_cast<size_t>(copies) > kBlockLen) {
+    if (used_ + (len + 1) * static_cast<size_t>(copies) + kShortName > kBlockLen) {
       flush();
       wrote = true;
     }
+    char* at = block_ + used_;
     for (int i = 0; i < copies; i++) {
-      std::memcpy(block_ + used_, name, len);
-      used_ += len;
-      block_[used_++] = i + 1 < copies ? ' ' : '\n';
+      // A short name moves as one block of fixed size, cheaper than a copy of measured
+      // length: the bytes after it are overwritten by what follows.
+      if (len < kShortName)
+        std::memcpy(at, name, kShortName);
+      else
+        std::memcpy(at, name, len);
+      at += len;
+      *at++ = ' ';
     }
+    at[-1] = '\n';
+    used_ = static_cast<size_t>(at - block_);
     return wrote;
   }
+  /// Write the block out. A block that does not go out keeps its reason: nothing is left
+  /// buffered that a later flush could fail on again.
   void flush() {
-    if (used_ > 0) fwrite_unlocked(block_, 1, used_, stdout);
+    errno = 0;
+    if (used_ > 0 && fwrite_unlocked(block_, 1, used_, stdout) != used_ && output_error == 0)
+      output_error = errno != 0 ? errno : EIO;
     used_ = 0;
   }
 
  private:
   static constexpr size_t kBlockLen = 1 << 16;
-  static_assert(kBlockLen >= kMaxNames * FILE_NAME_LEN);
+  static constexpr size_t kShortName = 32;
+  static_assert(kShortName <= FILE_NAME_LEN);
+  static_assert(kBlockLen >= kMaxNames * FILE_NAME_LEN + kShortName);
   static char block_[kBlockLen];
   size_t used_ = 0;
 };
@@ -536,9 +553,6 @@ ItemValue produce(Item item, const char* word, const char* file, Date* date, Set
 }
 
 // ---- Standard output
-
-// What went wrong writing standard output: the first error's errno, 0 while none.
-int output_error = 0;
 
 /// A standard descriptor that is closed would be taken by the next file opened, and the
 /// results written into it. It gets /dev/null instead: read-only for standard output, so
@@ -790,8 +804,18 @@ int VEKFILE_run(int argc, char** argv) {
         word_count <= NameLines::kMaxNames &&
         std::all_of(items.begin(), items.end(), [](Item i) { return i == Item::kFile; }) &&
         mess_plain_stdout(MESS_PRINT) && !isatty(STDOUT_FILENO);
-    NameLines lines;
-    while (!stop.stopped() && ahead.next(file, date, lead)) {
+    if (names_only) {
+      NameLines lines;
+      size_t len = 0;
+      while (!stop.stopped()) {
+        const char* name = walk.next_name(len);
+        if (!name) break;
+        if (FILE_unread_name()) STATUS_note(STATUS_FAILURE);
+        if (lines.add(name, len, word_count) && output_failed()) break;
+      }
+      lines.flush();
+    }
+    while (!names_only && !stop.stopped() && ahead.next(file, date, lead)) {
       settings.unread = ahead.unread();
       // A name its template could not read is printed as before, but the run did not get
       // what it was asked for.
@@ -806,17 +830,12 @@ int VEKFILE_run(int argc, char** argv) {
         if (params.exist_only && !probe.exists) continue;
         if (params.missing_only && probe.exists) continue;
       }
-      if (names_only) {
-        if (lines.add(file, word_count) && output_failed()) break;
-        continue;
-      }
       print_line(file, &date, lead);
       // With deletions, each line is out before the next file is deleted: a walk cut short
       // by a signal or a crash leaves the record of every file it removed.
       if (has_remove) fflush(nullptr);
       if (output_failed()) break;  // nobody receives the rest
     }
-    lines.flush();
   }
   if (int status = stop.stopped()) return status;
   if (tallies) OPS_finish(params, tally, records && params.format == Params::Format::kJson);

@@ -1,6 +1,8 @@
 // Selection and the walk of a series: the first file (from "filename", "current", batch
 // mode or a prompt, where "list" shows the files of the type in ls -x columns), then one
 // name per step of the series ("num_hour" span and skip) or the names of "filename" in turn.
+#include "files_walk.h"
+
 #include <glob.h>
 
 #include <algorithm>
@@ -270,6 +272,22 @@ int FILE_get_next(char* file) {
   state.nsecs += state.offset;
   return 1;
 }
+
+namespace naming {
+
+const char* walk_next(size_t& len) {
+  // A series of names built from a template is built straight into the last name's buffer;
+  // anything else goes through a buffer of its own.
+  const bool built = state.num_hour != 0 && (state.numfile == 0 || state.numfile == 1) &&
+                     state.conv[0] != '\0' && !state.conv_is_stdio;
+  char* name = built ? state.filename : state.walk_name;
+  state.built_len = kUnknownLength;
+  if (!FILE_get_next(name)) return nullptr;
+  len = built && state.built_len != kUnknownLength ? state.built_len : std::strlen(name);
+  return name;
+}
+
+}  // namespace naming
 
 int FILE_next_file(char* file) {
   if (!file) return 0;
