@@ -114,6 +114,20 @@ Built hand_out(NameBuffer& name, long interval, char* out_file) {
   return Built::kTemplate;
 }
 
+// A name built token by token; `walkable`: into the walk's buffer, keeping the memo. Kept
+// apart from build() so that a name that is only patched pays for none of this.
+[[gnu::noinline]] Built build_afresh(const Template& tpl, const Date& date, bool walkable,
+                                     char* out_file) {
+  std::string path;
+  const bool have_path = extracted_path(path);
+  NameBuffer header;
+  NameBuffer& name = walkable ? state.name : header;
+  const NameInputs in{state.keys, state.ext, &state.preset, have_path ? &path : nullptr};
+  const long interval =
+      build_name(tpl, date, state.file_date, in, name, walkable ? &state.memo : nullptr);
+  return hand_out(name, interval, out_file);
+}
+
 Built build(Which which, Date* datim, char* out_file) {
   if (state.conv[0] == '\0') return take_last_name(out_file, true);
   if (state.conv_is_stdio) {
@@ -140,14 +154,7 @@ Built build(Which which, Date* datim, char* out_file) {
   if (walkable &&
       step_name(state.tpl, *date, state.file_date, state.preset, state.memo, state.name, interval))
     return hand_out(state.name, interval, out_file);
-  std::string path;
-  const bool have_path = extracted_path(path);
-  NameBuffer header;
-  NameBuffer& name = walkable ? state.name : header;
-  const NameInputs in{state.keys, state.ext, &state.preset, have_path ? &path : nullptr};
-  interval = build_name(which == Which::kHeader ? state.htpl : state.tpl, *date, state.file_date,
-                        in, name, walkable ? &state.memo : nullptr);
-  return hand_out(name, interval, out_file);
+  return build_afresh(which == Which::kHeader ? state.htpl : state.tpl, *date, walkable, out_file);
 }
 
 Built build_at(long start, long offset, char* out_file, bool trace) {
