@@ -398,6 +398,7 @@ class NameLines {
     }
     char* at = block_ + used_;
     for (int i = 0; i < copies; i++) {
+      if (i > 0) *at++ = ' ';
       // A short name moves as one block of fixed size, cheaper than a copy of measured
       // length: the bytes after it are overwritten by what follows.
       if (len < kShortName)
@@ -405,9 +406,8 @@ class NameLines {
       else
         std::memcpy(at, name, len);
       at += len;
-      *at++ = ' ';
     }
-    at[-1] = '\n';
+    *at++ = '\n';
     used_ = static_cast<size_t>(at - block_);
     return wrote;
   }
@@ -637,6 +637,18 @@ class StopBetweenFiles {
   struct sigaction old_term_ {};
 };
 
+/// The rest of a walk of names only, from `name` (of `len` bytes) on, a block at a time;
+/// each line is `copies` times the name.
+void write_name_lines(OpsWalk& walk, const StopBetweenFiles& stop, int copies, const char* name,
+                      size_t len) {
+  NameLines lines;
+  do {
+    if (FILE_unread_name()) STATUS_note(STATUS_FAILURE);
+    if (lines.add(name, len, copies) && output_failed()) break;
+  } while (!stop.stopped() && (name = walk.next_name(len)));
+  lines.flush();
+}
+
 /// Print a whole record line through the message layer, so that levels and routing apply
 /// as to the plain line. Records hold no NUL: JSON escapes it and names cannot hold one.
 void print_record_line(const std::string& line) { MESS_print(MESS_PRINT, "%s", line.c_str()); }
@@ -803,17 +815,22 @@ int VEKFILE_run(int argc, char** argv) {
         !records && !show_prefix && !need_exist && !has_remove && !probe_ahead &&
         word_count <= NameLines::kMaxNames &&
         std::all_of(items.begin(), items.end(), [](Item i) { return i == Item::kFile; }) &&
-        mess_plain_stdout(MESS_PRINT) && !isatty(STDOUT_FILENO);
+        mess_plain_stdout(MESS_PRINT);
     if (names_only) {
-      NameLines lines;
+      // The first line goes out as any other. From the second on, the lines go out a block
+      // at a time, unless a terminal shows them as they come: a run of one name asks nothing
+      // more of the system than before.
+      const char* name = nullptr;
       size_t len = 0;
-      while (!stop.stopped()) {
-        const char* name = walk.next_name(len);
-        if (!name) break;
+      for (long n = 0; !stop.stopped() && (name = walk.next_name(len)); n++) {
+        if (n == 1 && !isatty(STDOUT_FILENO)) {
+          write_name_lines(walk, stop, word_count, name, len);
+          break;
+        }
         if (FILE_unread_name()) STATUS_note(STATUS_FAILURE);
-        if (lines.add(name, len, word_count) && output_failed()) break;
+        print_line(name, &date, -1);
+        if (output_failed()) break;
       }
-      lines.flush();
     }
     while (!names_only && !stop.stopped() && ahead.next(file, date, lead)) {
       settings.unread = ahead.unread();
