@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "lint.h"
+#include "mess_route.h"
 #include "operations.h"
 #include "owners.h"
 #include "params.h"
@@ -376,6 +378,58 @@ class Walk {
   Step current_{"", {}, -1, ""};
 };
 
+// What went wrong writing standard output: the first error's errno, 0 while none.
+int output_error = 0;
+
+/// The lines of a walk that prints only names, gathered in one block and written in large
+/// pieces: nothing of the message layer comes between them (see mess_plain_stdout).
+class NameLines {
+ public:
+  /// Lines of at most this many names take the block.
+  static constexpr int kMaxNames = 16;
+  /// Add the line of `copies` times `name` (of `len` bytes, at the start of a buffer of
+  /// FILE_NAME_LEN bytes), blank-separated. True when the block was written out first, so
+  /// that a write error can be looked for.
+  bool add(const char* name, size_t len, int copies) {
+    bool wrote = false;
+    if (used_ + (len + 1) * static_cast<size_t>(copies) + kShortName > kBlockLen) {
+      flush();
+      wrote = true;
+    }
+    char* at = block_ + used_;
+    for (int i = 0; i < copies; i++) {
+      if (i > 0) *at++ = ' ';
+      // A short name moves as one block of fixed size, cheaper than a copy of measured
+      // length: the bytes after it are overwritten by what follows.
+      if (len < kShortName)
+        std::memcpy(at, name, kShortName);
+      else
+        std::memcpy(at, name, len);
+      at += len;
+    }
+    *at++ = '\n';
+    used_ = static_cast<size_t>(at - block_);
+    return wrote;
+  }
+  /// Write the block out. A block that does not go out keeps its reason: nothing is left
+  /// buffered that a later flush could fail on again.
+  void flush() {
+    errno = 0;
+    if (used_ > 0 && fwrite_unlocked(block_, 1, used_, stdout) != used_ && output_error == 0)
+      output_error = errno != 0 ? errno : EIO;
+    used_ = 0;
+  }
+
+ private:
+  static constexpr size_t kBlockLen = 1 << 16;
+  static constexpr size_t kShortName = 32;
+  static_assert(kShortName <= FILE_NAME_LEN);
+  static_assert(kBlockLen >= kMaxNames * FILE_NAME_LEN + kShortName);
+  static char block_[kBlockLen];
+  size_t used_ = 0;
+};
+char NameLines::block_[NameLines::kBlockLen];
+
 /// Whether the line looks at the files themselves (existence, size, time).
 bool looks_at_files(const std::vector<Item>& items) {
   for (Item item : items)
@@ -500,9 +554,6 @@ ItemValue produce(Item item, const char* word, const char* file, Date* date, Set
 
 // ---- Standard output
 
-// What went wrong writing standard output: the first error's errno, 0 while none.
-int output_error = 0;
-
 /// A standard descriptor that is closed would be taken by the next file opened, and the
 /// results written into it. It gets /dev/null instead: read-only for standard output, so
 /// that writing the results still fails (EBADF) and is reported as a write error.
@@ -585,6 +636,18 @@ class StopBetweenFiles {
   struct sigaction old_int_ {};
   struct sigaction old_term_ {};
 };
+
+/// The rest of a walk of names only, from `name` (of `len` bytes) on, a block at a time;
+/// each line is `copies` times the name.
+void write_name_lines(OpsWalk& walk, const StopBetweenFiles& stop, int copies, const char* name,
+                      size_t len) {
+  NameLines lines;
+  do {
+    if (FILE_unread_name()) STATUS_note(STATUS_FAILURE);
+    if (lines.add(name, len, copies) && output_failed()) break;
+  } while (!stop.stopped() && (name = walk.next_name(len)));
+  lines.flush();
+}
 
 /// Print a whole record line through the message layer, so that levels and routing apply
 /// as to the plain line. Records hold no NUL: JSON escapes it and names cannot hold one.
@@ -744,8 +807,32 @@ int VEKFILE_run(int argc, char** argv) {
     }
   } else {
     int lead = -1;
-    Walk ahead(walk, REMOTE_is_url(file) && (need_exist || looks_at_files(items)));
-    while (!stop.stopped() && ahead.next(file, date, lead)) {
+    const bool probe_ahead = REMOTE_is_url(file) && (need_exist || looks_at_files(items));
+    Walk ahead(walk, probe_ahead);
+    // Lines of names only, to a standard output that is no terminal and that nothing else
+    // writes on meanwhile, skip the message layer and go out a block at a time.
+    const bool names_only =
+        !records && !show_prefix && !need_exist && !has_remove && !probe_ahead &&
+        word_count <= NameLines::kMaxNames &&
+        std::all_of(items.begin(), items.end(), [](Item i) { return i == Item::kFile; }) &&
+        mess_plain_stdout(MESS_PRINT);
+    if (names_only) {
+      // The first line goes out as any other. From the second on, the lines go out a block
+      // at a time, unless a terminal shows them as they come: a run of one name asks nothing
+      // more of the system than before.
+      const char* name = nullptr;
+      size_t len = 0;
+      for (long n = 0; !stop.stopped() && (name = walk.next_name(len)); n++) {
+        if (n == 1 && !isatty(STDOUT_FILENO)) {
+          write_name_lines(walk, stop, word_count, name, len);
+          break;
+        }
+        if (FILE_unread_name()) STATUS_note(STATUS_FAILURE);
+        print_line(name, &date, -1);
+        if (output_failed()) break;
+      }
+    }
+    while (!names_only && !stop.stopped() && ahead.next(file, date, lead)) {
       settings.unread = ahead.unread();
       // A name its template could not read is printed as before, but the run did not get
       // what it was asked for.

@@ -87,6 +87,47 @@ Built build_in_years(Date& date, char* out_file) {
                                   : build(Which::kName, &date, out_file);
 }
 
+// Names shorter than this are copied as a block of this size.
+constexpr size_t kShortName = 32;
+
+// Hand out a name made in `name`: its interval is kept for the latest-file search, and the
+// name is both the caller's and the last name.
+Built hand_out(NameBuffer& name, long interval, char* out_file) {
+  state.late_off = interval;
+  if (name.size() > FILE_NAME_LEN - 1) {
+    out_file[0] = '\0';
+    state.filename[0] = '\0';
+    warn_too_long("FILE_set_date", std::string(name.c_str()) + (name.overflow() ? "..." : ""));
+    return Built::kRefused;
+  }
+  const char* text = name.c_str();
+  const size_t len = name.size();
+  state.built_len = len;
+  // A short name goes into the module's own buffer as one block of fixed size, cheaper
+  // than a copy of measured length; both buffers are larger than the block.
+  static_assert(kShortName <= FILE_NAME_LEN);
+  if (len < kShortName)
+    std::memcpy(state.filename, text, kShortName);
+  else
+    std::memcpy(state.filename, text, len + 1);
+  if (out_file != state.filename) std::memcpy(out_file, text, len + 1);
+  return Built::kTemplate;
+}
+
+// A name built token by token; `walkable`: into the walk's buffer, keeping the memo. Kept
+// apart from build() so that a name that is only patched pays for none of this.
+[[gnu::noinline]] Built build_afresh(const Template& tpl, const Date& date, bool walkable,
+                                     char* out_file) {
+  std::string path;
+  const bool have_path = extracted_path(path);
+  NameBuffer header;
+  NameBuffer& name = walkable ? state.name : header;
+  const NameInputs in{state.keys, state.ext, &state.preset, have_path ? &path : nullptr};
+  const long interval =
+      build_name(tpl, date, state.file_date, in, name, walkable ? &state.memo : nullptr);
+  return hand_out(name, interval, out_file);
+}
+
 Built build(Which which, Date* datim, char* out_file) {
   if (state.conv[0] == '\0') return take_last_name(out_file, true);
   if (state.conv_is_stdio) {
@@ -94,8 +135,6 @@ Built build(Which which, Date* datim, char* out_file) {
     state.filename_given = false;
     return Built::kElsewhere;
   }
-  std::string path;
-  const bool have_path = extracted_path(path);
   state.late_off = VEK_MISSING;
   Date* date = datim ? datim : &state.file_date;
   if (datim) {
@@ -108,28 +147,14 @@ Built build(Which which, Date* datim, char* out_file) {
   const int year = state.preset.year != VEK_MISSING ? state.preset.year : date->year;
   if (year != VEK_MISSING && outside_years(year)) return refuse_outside_years(out_file);
   parse_templates();
-  NameBuffer header;
   // The names of a walk come here; a header name, or one built over the last date itself,
   // goes by without the memo. A name of the same day as the last is only patched.
   const bool walkable = which == Which::kName && datim;
-  NameBuffer& name = walkable ? state.name : header;
   long interval = VEK_MISSING;
-  if (!walkable ||
-      !step_name(state.tpl, *date, state.file_date, state.preset, state.memo, name, interval)) {
-    const NameInputs in{state.keys, state.ext, &state.preset, have_path ? &path : nullptr};
-    interval = build_name(which == Which::kHeader ? state.htpl : state.tpl, *date, state.file_date,
-                          in, name, walkable ? &state.memo : nullptr);
-  }
-  state.late_off = interval;
-  if (name.size() > FILE_NAME_LEN - 1) {
-    out_file[0] = '\0';
-    state.filename[0] = '\0';
-    warn_too_long("FILE_set_date", std::string(name.c_str()) + (name.overflow() ? "..." : ""));
-    return Built::kRefused;
-  }
-  std::memcpy(out_file, name.c_str(), name.size() + 1);
-  if (out_file != state.filename) std::memcpy(state.filename, out_file, name.size() + 1);
-  return Built::kTemplate;
+  if (walkable &&
+      step_name(state.tpl, *date, state.file_date, state.preset, state.memo, state.name, interval))
+    return hand_out(state.name, interval, out_file);
+  return build_afresh(which == Which::kHeader ? state.htpl : state.tpl, *date, walkable, out_file);
 }
 
 Built build_at(long start, long offset, char* out_file, bool trace) {

@@ -2,6 +2,7 @@
 // keys, names, the current file, the walk), and what each of them offers the others.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,9 @@ namespace naming {
 
 constexpr Date kPresetStart = {VEK_MISSING, VEK_MISSING, VEK_MISSING, VEK_MISSING,
                                VEK_MISSING, VEK_MISSING, VEK_MISSING, 0};
+
+/// `built_len` before a name is made.
+constexpr size_t kUnknownLength = SIZE_MAX;
 
 struct FilesState {
   // Name convention and keys.
@@ -37,10 +41,12 @@ struct FilesState {
       unexaminable;            // the first selection clears keys set before it
   Date preset = kPresetStart;  // preset time of day
   // The last name and its date.
-  char filename[FILE_NAME_LEN] = "";  // last name taken from the user or built
-  bool filename_given = false;        // `filename` was taken as it stands
-  long late_off = 3600;               // interval of the template in seconds; -9999: none
-  Date file_date = {};                // date of the last name decoded or built
+  char filename[FILE_NAME_LEN] = "";   // last name taken from the user or built
+  bool filename_given = false;         // `filename` was taken as it stands
+  size_t built_len = 0;                // length of the last name a template made
+  char walk_name[FILE_NAME_LEN] = "";  // a name of the walk not built from the template
+  long late_off = 3600;                // interval of the template in seconds; -9999: none
+  Date file_date = {};                 // date of the last name decoded or built
   // The series walk; spans, steps and offsets are seconds held in 64 bits.
   WordList files;   // the "filename" values
   int numfile = 0;  // names to walk; 0 for a series around the current file

@@ -1,6 +1,8 @@
 // Selection and the walk of a series: the first file (from "filename", "current", batch
 // mode or a prompt, where "list" shows the files of the type in ls -x columns), then one
 // name per step of the series ("num_hour" span and skip) or the names of "filename" in turn.
+#include "files_walk.h"
+
 #include <glob.h>
 
 #include <algorithm>
@@ -235,6 +237,32 @@ naming::Built build_from_first(long offset, char* file, bool trace) {
 
 }  // namespace
 
+namespace {
+
+// Whether the series has handed out all its names.
+bool series_ended() { return state.num_hour < 0 ? state.nsecs > 0 : state.nsecs > state.num_hour; }
+
+// The next name of a series (a "num_hour" span) into `file`; 0 when it cannot be made.
+int next_in_series(char* file) {
+  // The traces are tested for once: this runs for every name of a series.
+  const bool trace = MESS_check(MESS_DEBUG) != 0;
+  if (trace) MESS_print(MESS_DEBUG, " in: ");
+  naming::Built built = build_from_first(state.nsecs, file, trace);
+  if (trace) {
+    MESS_print(MESS_DEBUG, "out: ");
+    DATE_print(MESS_DEBUG, &state.first_date);
+    MESS_print(MESS_DEBUG_C, "NEXT: %ld %ld %ld %ld %ld %s\n", state.nsecs, state.offset,
+               state.skip, state.num_hour, state.nsecs / naming::interval_or_default(), file);
+  }
+  // The names of a series all have the length of the template: one that cannot be made
+  // ends the walk.
+  if (built == naming::Built::kRefused) return 0;
+  state.nsecs += state.offset;
+  return 1;
+}
+
+}  // namespace
+
 int FILE_get_next(char* file) {
   if (!file) return 0;
   if (state.numfile > 0 && !(state.numfile == 1 && state.num_hour != 0)) {
@@ -244,32 +272,38 @@ int FILE_get_next(char* file) {
     }
     return 0;
   }
-  if (state.num_hour < 0 ? state.nsecs > 0 : state.nsecs > state.num_hour) return 0;
+  if (series_ended()) return 0;
   // Without a template and without a name there is nothing to walk over: building would
   // only give the "filename" placeholder.
   if (state.conv[0] == '\0' && state.filename[0] == '\0') return 0;
-  if (state.num_hour != 0) {
-    // The traces are tested for once: this runs for every name of a series.
-    const bool trace = MESS_check(MESS_DEBUG) != 0;
-    if (trace) MESS_print(MESS_DEBUG, " in: ");
-    naming::Built built = build_from_first(state.nsecs, file, trace);
-    if (trace) {
-      MESS_print(MESS_DEBUG, "out: ");
-      DATE_print(MESS_DEBUG, &state.first_date);
-      MESS_print(MESS_DEBUG_C, "NEXT: %ld %ld %ld %ld %ld %s\n", state.nsecs, state.offset,
-                 state.skip, state.num_hour, state.nsecs / naming::interval_or_default(), file);
-    }
-    // The names of a series all have the length of the template: one that cannot be made
-    // ends the walk.
-    if (built == naming::Built::kRefused) return 0;
-  } else {
-    // The settled file was refused: there is nothing to hand out.
-    if (state.filename[0] == '\0') return 0;
-    copy_string(file, FILE_NAME_LEN, state.filename);
-  }
+  if (state.num_hour != 0) return next_in_series(file);
+  // The settled file was refused: there is nothing to hand out.
+  if (state.filename[0] == '\0') return 0;
+  copy_string(file, FILE_NAME_LEN, state.filename);
   state.nsecs += state.offset;
   return 1;
 }
+
+namespace naming {
+
+const char* walk_next(size_t& len) {
+  // A series of names built from a template is built straight into the last name's buffer
+  // (as FILE_get_next would build it); anything else goes through a buffer of its own.
+  const bool built = state.num_hour != 0 && (state.numfile == 0 || state.numfile == 1) &&
+                     state.conv[0] != '\0' && !state.conv_is_stdio;
+  if (!built) {
+    if (!FILE_get_next(state.walk_name)) return nullptr;
+    len = std::strlen(state.walk_name);
+    return state.walk_name;
+  }
+  if (series_ended()) return nullptr;
+  state.built_len = kUnknownLength;
+  if (!next_in_series(state.filename)) return nullptr;
+  len = state.built_len != kUnknownLength ? state.built_len : std::strlen(state.filename);
+  return state.filename;
+}
+
+}  // namespace naming
 
 int FILE_next_file(char* file) {
   if (!file) return 0;

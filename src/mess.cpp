@@ -5,8 +5,8 @@
 #include "vek/mess.h"
 
 #include <algorithm>
-#include <cctype>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include "mess_route.h"
 #include "trust.h"
 #include "vek/date.h"
 #include "vek/files.h"
@@ -367,6 +368,13 @@ int MESS_print_line(M_type type, const char* const* texts, int count) {
   if (state.page == kAutoPage && ++state.lines > state.max_lines)
     MESS_hold(type, "Press return to continue\n");
   return 1;
+}
+
+bool mess_plain_stdout(M_type type) {
+  constexpr M_type kOwnStreams = MESS_PRINT | MESS_ERROR | MESS_WARN;
+  return (type & state.mess_level) && !(type & (MESS_ERROR | MESS_WARN)) &&
+         !(state.mess_level & ~kOwnStreams) && !state.pfile && state.mess_out == kRouteBoth &&
+         state.page != kAutoPage;
 }
 
 int MESS_hold(M_type type, const char* mess) {

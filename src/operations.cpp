@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "chart.h"
+#include "files_walk.h"
 #include "presence.h"
 #include "vek/mess.h"
 #include "vek/status.h"
@@ -68,6 +70,19 @@ bool OpsWalk::next(char* file, Date& date, int& lead) {
     lead = static_cast<int>(index);
     return true;
   }
+}
+
+const char* OpsWalk::next_name(size_t& len) {
+  if (params_.has_leads) {
+    Date date;
+    int lead;
+    if (!next(file_, date, lead)) return nullptr;
+    len = std::strlen(file_);
+    return file_;
+  }
+  const char* name = naming::walk_next(len);
+  if (name) FILE_reset_time();
+  return name;
 }
 
 Probe OPS_probe(const char* file) {

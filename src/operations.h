@@ -22,6 +22,9 @@ struct OpsWalk {
   /// The next file, its date and the index of its lead (-1 without leads). Returns false at
   /// the end of the walk.
   bool next(char* file, Date& date, int& lead);
+  /// The next file alone and its length (see naming::walk_next), for lines of names only;
+  /// null at the end of the walk.
+  const char* next_name(size_t& len);
   /// Start the walk again from the beginning.
   void restart();
 
@@ -30,6 +33,7 @@ struct OpsWalk {
   Date start_;
   Date base_{};
   char base_file_[FILE_NAME_LEN] = "";
+  char file_[FILE_NAME_LEN] = "";  // the file of a lead, for next_name
   size_t lead_ = 0;
   int only_lead_ = -1;
   bool need_base_ = true;

@@ -1,9 +1,12 @@
 // Tests of file selection, listing and the series walk of the file-naming module: the first
 // file from "filename", "current", batch mode or the prompt, the listing of available files,
 // and walks of names and series of times.
+#include "files_walk.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,14 +41,19 @@ class Walk : public ::testing::Test {
   void filenames(const std::string& lines) {
     RES_new(VEK_MISSING, "filename", lines.c_str(), CV_strings);
   }
-  // Settle the first file, then hand out every name of the walk.
-  std::vector<std::string> walk() {
+  // Settle the first file and start the walk from it, as the driver does.
+  static void start_walk() {
     char file[FILE_NAME_LEN] = "";
     FILE_get_file_only("Enter the filename: ", file);
     Date date;
     DATE_init(&date);
     FILE_get_date(&date);
     FILE_first(&date);
+  }
+  // Settle the first file, then hand out every name of the walk.
+  std::vector<std::string> walk() {
+    start_walk();
+    char file[FILE_NAME_LEN] = "";
     std::vector<std::string> names;
     while (FILE_get_next(file)) {
       FILE_reset_time();
@@ -144,6 +152,62 @@ TEST_F(Walk, SeriesAroundTheFirstFile) {
     filenames("2024030512");
     if (row.num_hour) RES_put("num_hour", row.num_hour);
     EXPECT_EQ(walk(), row.want);
+  }
+}
+
+// The driver's own walk, which takes each name where it is built, hands out the names
+// FILE_get_next gives, with their true lengths, and leaves the same last name and date.
+TEST_F(Walk, TheDriversWalkGivesTheNamesOfFileGetNext) {
+  struct Row {
+    const char* tmpl;
+    const char* files;
+    const char* num_hour;
+  } rows[] = {
+      {"%Y%m%d%h.sfc", "2024030512", "30"},
+      {"%Y%m%d%h.sfc", "2024030512", "-30,6"},
+      {"%Y%m%d%h%10n.sfc", "2024030512", "2,:30"},
+      {"%Y%j/a%h%2n%h", "2024030512", "50"},
+      {"%Y%m%d%h.sfc", "2024030512\n2024030600.sfc\n@other.dat", nullptr},  // a list
+      {"%Y%m%d%h.sfc", "2024030512", nullptr},                              // one name
+      {"%Y%m%d%h.sfc", "9999123122", "4"},  // the walk ends at the last year
+      {"", "some.dat", "3"},                // no template: the name as it stands
+  };
+  struct Result {
+    std::vector<std::string> names;
+    std::string last;
+    Date date;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.tmpl) + " " + (row.num_hour ? row.num_hour : "none"));
+    auto set_up = [&] {
+      reset_all();
+      if (row.tmpl[0] != '\0') set_name(std::string("@") + row.tmpl);
+      filenames(row.files);
+      if (row.num_hour) RES_put("num_hour", row.num_hour);
+    };
+    auto finish = [](Result& r) {
+      r.last = FILE_get_filename();
+      FILE_get_date(&r.date);
+    };
+    set_up();
+    Result want;
+    want.names = walk();
+    finish(want);
+
+    set_up();
+    start_walk();
+    Result got;
+    size_t len = 0;
+    while (const char* name = naming::walk_next(len)) {
+      FILE_reset_time();
+      EXPECT_EQ(len, std::strlen(name));
+      got.names.emplace_back(name, len);
+    }
+    finish(got);
+    EXPECT_FALSE(want.names.empty());
+    EXPECT_EQ(got.names, want.names);
+    EXPECT_EQ(got.last, want.last);
+    EXPECT_EQ(std::memcmp(&got.date, &want.date, sizeof(Date)), 0);
   }
 }
 

@@ -220,6 +220,36 @@ TEST(Walks, SeriesAroundTheFirstFile) {
   EXPECT_EQ(r.out.substr(r.out.size() - 15), "2100010100.sfc\n");
 }
 
+// Lines of names only go out a block at a time; with "status" each file is looked at, and
+// the lines take the message layer's route. Both must give the same text, across several
+// blocks, and a walk ended early must have written every line before its end.
+TEST(Walks, LinesOfNamesOnlyAreThoseOfTheMessageRoute) {
+  HourlyData data;
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+  } rows[] = {
+      {"one name a line, 10,001 lines", {"-if", "sfc", "-nh", "10000", "-ou", "file"}},
+      {"the name twice a line", {"-if", "sfc", "-nh", "10000", "-ou", "file,file"}},
+      {"a walk back", {"-if", "sfc", "-nh", "-5000", "-ou", "file"}},
+      {"two names", {"-if", "sfc", "-nh", "1", "-ou", "file"}},
+      // The walk ends at the last year it can name.
+      {"cut at the year 9999", {"-if", "sfc", "-nh", "5000", "-ou", "file", "9999123000.sfc"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> args = row.args;
+    if (args.back().find(".sfc") == std::string::npos) args.push_back("2024030512.sfc");
+    const RunResult fast = run_in(data.dir.path(), {"block", args, ""});
+    args.insert(args.end() - 1, {"-pa", "status"});
+    const RunResult routed = run_in(data.dir.path(), {"route", args, ""});
+    EXPECT_EQ(fast.status, 0);
+    EXPECT_GT(std::count(fast.out.begin(), fast.out.end(), '\n'), 1);
+    EXPECT_EQ(fast.out, routed.out);
+    EXPECT_EQ(fast.err, routed.err);
+  }
+}
+
 TEST(Listing, ListsTheFilesOfTheTypeAndEnds) {
   HourlyData data;
   write_file(data.dir.file("not a match.txt"), "");
