@@ -240,9 +240,9 @@ TEST(Walks, LinesOfNamesOnlyAreThoseOfTheMessageRoute) {
     SCOPED_TRACE(row.name);
     std::vector<std::string> args = row.args;
     if (args.back().find(".sfc") == std::string::npos) args.push_back("2024030512.sfc");
-    const RunResult fast = run_in(data.dir.path(), {"block", args, ""});
+    const RunResult fast = run_in(data.dir.path(), {.name = "block", .args = args});
     args.insert(args.end() - 1, {"-pa", "status"});
-    const RunResult routed = run_in(data.dir.path(), {"route", args, ""});
+    const RunResult routed = run_in(data.dir.path(), {.name = "route", .args = args});
     EXPECT_EQ(fast.status, 0);
     EXPECT_GT(std::count(fast.out.begin(), fast.out.end(), '\n'), 1);
     EXPECT_EQ(fast.out, routed.out);
