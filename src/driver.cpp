@@ -262,7 +262,7 @@ struct OutputRow {
   Item item;
 };
 
-// The keywords of the specified output come first; "iso", "valid_iso", "mtime" and "lag"
+// The original output keywords come first; "iso", "valid_iso", "mtime" and "lag"
 // are whole words that were label templates before, and none begins like a prefix row.
 // clang-format off
 constexpr OutputRow kOutputRows[] = {
@@ -643,7 +643,6 @@ void write_name_lines(OpsWalk& walk, const StopBetweenFiles& stop, int copies, c
                       size_t len) {
   NameLines lines;
   do {
-    if (FILE_unread_name()) STATUS_note(STATUS_FAILURE);
     if (lines.add(name, len, copies) && output_failed()) break;
   } while (!stop.stopped() && (name = walk.next_name(len)));
   lines.flush();
@@ -823,11 +822,13 @@ int VEKFILE_run(int argc, char** argv) {
       const char* name = nullptr;
       size_t len = 0;
       for (long n = 0; !stop.stopped() && (name = walk.next_name(len)); n++) {
+        // A given name its template could not read is the same for the whole walk: noted
+        // once, with the first name, rather than for every name.
+        if (n == 0 && FILE_unread_name()) STATUS_note(STATUS_FAILURE);
         if (n == 1 && !isatty(STDOUT_FILENO)) {
           write_name_lines(walk, stop, word_count, name, len);
           break;
         }
-        if (FILE_unread_name()) STATUS_note(STATUS_FAILURE);
         print_line(name, &date, -1);
         if (output_failed()) break;
       }

@@ -37,17 +37,17 @@ std::string LEADS_text(int hour, int width) {
   return digits;
 }
 
-bool LEADS_parse(std::string_view spec, LeadList& out, std::string& error) {
+bool LEADS_parse(std::string_view text, LeadList& out, std::string& error) {
   out = LeadList{};
-  if (spec.empty()) {
+  if (text.empty()) {
     error = "no leads given";
     return false;
   }
   size_t start = 0;
   for (;;) {
-    size_t plus = spec.find('+', start);
+    size_t plus = text.find('+', start);
     std::string_view part =
-        spec.substr(start, plus == std::string_view::npos ? plus : plus - start);
+        text.substr(start, plus == std::string_view::npos ? plus : plus - start);
     std::string_view fields[3];
     int count = 0;
     int first = 0, last = 0, step = 1;

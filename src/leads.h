@@ -21,7 +21,7 @@ struct LeadList {
 
 /// Read a lead list: ranges FIRST:LAST:STEP (FIRST:LAST steps by one) or single hours,
 /// joined by '+'. Returns true, or false with `error` saying what cannot be read.
-bool LEADS_parse(std::string_view spec, LeadList& out, std::string& error);
+bool LEADS_parse(std::string_view text, LeadList& out, std::string& error);
 /// The text of `hour` at `width` digits (zero-padded; never cut).
 std::string LEADS_text(int hour, int width);
 /// The index in `leads` of the lead that takes a run at `run_secs` to `valid_secs` (the

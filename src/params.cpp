@@ -20,7 +20,7 @@
 
 namespace {
 
-// ---- The specified words
+// ---- The original words
 
 int apply_exist(Params& p, const char*) {
   p.exist_only = true;

@@ -11,7 +11,7 @@
 
 /// The settings the parameter words give. Each group of words keeps its fields together.
 struct Params {
-  // The specified words: "exist" prints only files that exist; "tz" sets the time zone.
+  // The original words: "exist" prints only files that exist; "tz" sets the time zone.
   bool exist_only = false;
 
   // Remote archives: "conns=N" probes at a time (1..64), "timeout=S" seconds per request.
@@ -21,7 +21,7 @@ struct Params {
   // Operations: forecast-lead walks, completeness reports and charts, waiting for files,
   // settle times and the latest run that covers a valid time.
   bool has_leads = false;
-  LeadList leads;         ///< "leads=SPEC"
+  LeadList leads;         ///< "leads=LIST"
   bool report = false;    ///< "report": summary on standard error
   bool chart = false;     ///< "chart": availability grid on standard error
   bool has_need = false;  ///< "need=P": summary, and status 3 below P percent

@@ -45,22 +45,15 @@ template <class Label>
 void append_json_ranges(std::string& out, const std::vector<bool>& missing, Label label) {
   out += '[';
   bool first_range = true;
-  for (size_t i = 0; i < missing.size();) {
-    if (!missing[i]) {
-      i++;
-      continue;
-    }
-    size_t last = i;
-    while (last + 1 < missing.size() && missing[last + 1]) last++;
+  REPORT_each_range(missing, [&](size_t first, size_t last) {
     if (!first_range) out += ',';
     first_range = false;
     out += "{\"first\":";
-    json_append_string(out, label(i));
+    json_append_string(out, label(first));
     out += ",\"last\":";
     json_append_string(out, label(last));
-    out += ",\"count\":" + std::to_string(last - i + 1) + "}";
-    i = last + 1;
-  }
+    out += ",\"count\":" + std::to_string(last - first + 1) + "}";
+  });
   out += ']';
 }
 

@@ -33,12 +33,9 @@ void REPORT_add_cell(Tally& tally, bool found);
 /// The label of row `row`: YYYYMMDDHH, with NN when the walk has minutes; the file name for a
 /// row without a date.
 std::string REPORT_row_label(const Tally& tally, size_t row);
-/// Adjacent missing entries joined as "first-last (count)" (the count only when
-/// `with_counts`; a single entry is just "first"), separated by ", ". `label(i)` names
-/// entry i; it is called only for the ends of the ranges.
-template <class Label>
-std::string REPORT_ranges(const std::vector<bool>& missing, Label label, bool with_counts) {
-  std::string out;
+/// Call `visit(first, last)` for each run of adjacent missing entries, in order.
+template <class Visit>
+void REPORT_each_range(const std::vector<bool>& missing, Visit visit) {
   for (size_t i = 0; i < missing.size();) {
     if (!missing[i]) {
       i++;
@@ -46,15 +43,25 @@ std::string REPORT_ranges(const std::vector<bool>& missing, Label label, bool wi
     }
     size_t last = i;
     while (last + 1 < missing.size() && missing[last + 1]) last++;
+    visit(i, last);
+    i = last + 1;
+  }
+}
+/// Adjacent missing entries joined as "first-last (count)" (the count only when
+/// `with_counts`; a single entry is just "first"), separated by ", ". `label(i)` names
+/// entry i; it is called only for the ends of the ranges.
+template <class Label>
+std::string REPORT_ranges(const std::vector<bool>& missing, Label label, bool with_counts) {
+  std::string out;
+  REPORT_each_range(missing, [&](size_t first, size_t last) {
     if (!out.empty()) out += ", ";
-    out += label(i);
-    if (last > i) {
+    out += label(first);
+    if (last > first) {
       out += '-';
       out += label(last);
     }
-    if (with_counts) out += " (" + std::to_string(last - i + 1) + ")";
-    i = last + 1;
-  }
+    if (with_counts) out += " (" + std::to_string(last - first + 1) + ")";
+  });
   return out;
 }
 /// Files found and files walked.

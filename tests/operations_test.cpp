@@ -6,9 +6,9 @@
 #include <sys/time.h>
 
 #include <chrono>
-#include "json_parser.h"
 
 #include "chart.h"
+#include "json_parser.h"
 #include "leads.h"
 #include "presence.h"
 #include "report.h"
@@ -27,7 +27,7 @@ using vektest::TempDir;
 
 TEST(Leads, ExpandsRangesAndPadsToTheFirstNumberAsTyped) {
   struct Row {
-    const char* spec;
+    const char* list;
     std::vector<std::string> texts;
   } rows[] = {
       {"000:12:3", {"000", "003", "006", "009", "012"}},
@@ -41,10 +41,10 @@ TEST(Leads, ExpandsRangesAndPadsToTheFirstNumberAsTyped) {
       {"999", {"999"}},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.spec);
+    SCOPED_TRACE(row.list);
     LeadList leads;
     std::string error;
-    ASSERT_TRUE(LEADS_parse(row.spec, leads, error)) << error;
+    ASSERT_TRUE(LEADS_parse(row.list, leads, error)) << error;
     EXPECT_EQ(leads.texts, row.texts);
     ASSERT_EQ(leads.hours.size(), row.texts.size());
     for (size_t i = 0; i < row.texts.size(); i++)
@@ -53,12 +53,12 @@ TEST(Leads, ExpandsRangesAndPadsToTheFirstNumberAsTyped) {
 }
 
 TEST(Leads, RefusesWhatCannotBeRead) {
-  for (const char* spec : {"", "x", "0:x:3", "12:0:3", "0:12:0", "0:12:3:1", "0:12:3+", "+3", "-3",
+  for (const char* list : {"", "x", "0:x:3", "12:0:3", "0:12:0", "0:12:3:1", "0:12:3+", "+3", "-3",
                            "0:1000:1", " 3", "3 ", "0::3"}) {
-    SCOPED_TRACE(spec);
+    SCOPED_TRACE(list);
     LeadList leads;
     std::string error;
-    EXPECT_FALSE(LEADS_parse(spec, leads, error));
+    EXPECT_FALSE(LEADS_parse(list, leads, error));
     EXPECT_FALSE(error.empty());
   }
 }
@@ -370,37 +370,6 @@ TEST(Chart, Utf8FromTheLocaleEnvironment) {
 
 // ---- The wait
 
-// A child process that makes `path` (and its directories) after `delay_ms`; killed and
-// reaped when the test ends.
-class Writer {
- public:
-  Writer(const std::string& path, int delay_ms) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      usleep(static_cast<useconds_t>(delay_ms) * 1000);
-      std::error_code ec;
-      std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-      FILE* f = fopen(path.c_str(), "w");
-      if (f) {
-        fputs("data\n", f);
-        fclose(f);
-      }
-      _exit(0);
-    }
-  }
-  ~Writer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Writer(const Writer&) = delete;
-  Writer& operator=(const Writer&) = delete;
-
- private:
-  pid_t pid_ = -1;
-};
-
 TEST(Wait, NoticesFilesLongBeforeThePoll) {
   struct Row {
     const char* name;
@@ -421,7 +390,7 @@ TEST(Wait, NoticesFilesLongBeforeThePoll) {
     TempDir dir;
     vektest::write_file(dir.file("here.dat"), "data\n");
     std::vector<std::string> files = {dir.file("here.dat"), dir.file(row.target)};
-    Writer writer(dir.file(row.target), 200);
+    vektest::DelayedWriter writer(dir.file(row.target), 200, "data\n");
     WaitOptions options;
     options.timeout_ms = 20000;
     options.poll_ms = row.poll_ms;

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -289,5 +290,39 @@ inline void check_cli_cases(const std::vector<CliCase>& cases, const CliTable& t
     expect_cli_result(expanded, run_cli_case(expanded, cwd, table.env));
   }
 }
+
+}  // namespace vektest
+
+namespace vektest {
+
+/// A child process that writes `content` to `path` (making its directories) after
+/// `delay_ms`, as data arriving while the program waits; killed and reaped when it goes.
+class DelayedWriter {
+ public:
+  DelayedWriter(const std::string& path, int delay_ms, const std::string& content) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      usleep(static_cast<useconds_t>(delay_ms) * 1000);
+      std::error_code ec;
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+      if (FILE* f = fopen(path.c_str(), "w")) {
+        fputs(content.c_str(), f);
+        fclose(f);
+      }
+      _exit(0);
+    }
+  }
+  ~DelayedWriter() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  DelayedWriter(const DelayedWriter&) = delete;
+  DelayedWriter& operator=(const DelayedWriter&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
 
 }  // namespace vektest

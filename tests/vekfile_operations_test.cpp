@@ -312,36 +312,6 @@ TEST(Valid, PrintsTheLatestRunThatCoversTheTime) {
 
 // ---- Waiting, with a writer process
 
-// A child that makes `path` (with its directories) after `delay_ms`; killed and reaped when
-// the test ends.
-class Writer {
- public:
-  Writer(const std::string& path, int delay_ms) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      usleep(static_cast<useconds_t>(delay_ms) * 1000);
-      std::error_code ec;
-      std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-      if (FILE* f = fopen(path.c_str(), "w")) {
-        fputs("obs\n", f);
-        fclose(f);
-      }
-      _exit(0);
-    }
-  }
-  ~Writer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Writer(const Writer&) = delete;
-  Writer& operator=(const Writer&) = delete;
-
- private:
-  pid_t pid_ = -1;
-};
-
 TEST(Wait, PrintsOnceTheFilesAreThere) {
   struct Row {
     const char* name;
@@ -363,7 +333,7 @@ TEST(Wait, PrintsOnceTheFilesAreThere) {
     TempDir dir;
     write_file(dir.file("name_conv"), kConventions);
     write_file(dir.file(std::string(row.target).replace(strlen(row.target) - 4, 2, "00")), "obs\n");
-    Writer writer(dir.file(row.target), 300);
+    vektest::DelayedWriter writer(dir.file(row.target), 300, "obs\n");
     vektest::Run run;
     run.args = {"-if", row.type, "-cu",     "#2026120700", "-nh",
                 "3",   "-ou",    "hour,ex", "-pa",         row.words};
