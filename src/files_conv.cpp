@@ -160,10 +160,8 @@ long FILE_size(const char* file) {
 
 namespace {
 
-// A type name of the convention file holds at most this many characters.
-constexpr size_t kTypeNameMax = 19;
 // Convention-file lines are read in pieces of this many characters.
-constexpr int kConvLineLen = 160;
+constexpr int kConvLineLen = FILE_CONV_LINE_LEN;
 
 // Make `text` the template in force; a template that would not fit is refused and leaves
 // no template, so names are used as given rather than built from a cut template.
@@ -287,7 +285,7 @@ bool next_conv_line(FILE* file, const char* path, ConvLine& out) {
 
 // Blank lines, and type names longer than 19 characters, never match any type.
 bool names_a_type(const ConvLine& conv) {
-  return !conv.type.empty() && conv.type.size() <= kTypeNameMax;
+  return !conv.type.empty() && conv.type.size() <= FILE_TYPE_NAME_MAX;
 }
 
 // A type that begins with a convention's type name takes the text after its last '_' as

@@ -22,8 +22,8 @@
 namespace {
 
 // The convention reader's limits: longer lines are skipped, longer type names never match.
-constexpr size_t kLineMax = 160;
-constexpr size_t kTypeNameMax = 19;
+constexpr size_t kLineMax = FILE_CONV_LINE_LEN;
+constexpr size_t kTypeNameMax = FILE_TYPE_NAME_MAX;
 
 // Sample values of the parts of a name that are not dates. Keys are filled with a letter
 // that cannot start a current-file request ("cu", "la") however the template goes on.

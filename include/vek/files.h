@@ -14,6 +14,11 @@ constexpr size_t FILE_NAME_LEN = 160;
 constexpr size_t FILE_KEY_LEN = 30;
 /// The extension text holds at most 19 characters.
 constexpr size_t FILE_EXT_LEN = 20;
+/// A line of the name-convention file holds at most 160 characters; a longer one is skipped.
+constexpr int FILE_CONV_LINE_LEN = 160;
+/// A type name of the name-convention file holds at most 19 characters; a longer one never
+/// matches.
+constexpr size_t FILE_TYPE_NAME_MAX = 19;
 /// Interval used when a template has no date field.
 constexpr long FILE_NO_INTERVAL_STEP = 100000;
 /// Names are made only for years 1 to 9999: a wider year would not fit %Y's four digits.
