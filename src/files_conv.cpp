@@ -245,19 +245,6 @@ void skip_rest_of_line(FILE* f) {
   if (c == '\n') ungetc(c, f);
 }
 
-// Open the convention file in force: the "name_conv" resource (else "name_conv") in the
-// directory of "file_path". `path` receives the name tried.
-Stream open_conv_file(char (&path)[FILE_NAME_LEN]) {
-  const char* conv_name = RES_get("name_conv");
-  const char* conv_dir = RES_get("file_path");
-  // The default file in the working directory was found there, not named by the user.
-  TRUST_origin origin = !conv_name && (!conv_dir || !*conv_dir) ? TRUST_FOUND : TRUST_NAMED;
-  if (!conv_name) conv_name = "name_conv";
-  path[0] = '\0';
-  bool have_path = FILE_add_path(conv_dir, conv_name, path) != nullptr;
-  return Stream(have_path ? TRUST_open_read(path, origin) : nullptr);
-}
-
 // The next line of the convention file that is not a comment, into `out`. A line longer
 // than a piece is skipped with a warning: a template cut at 160 characters must not be
 // used. Returns false at the end of the file.
@@ -322,7 +309,7 @@ int select_convention(char* type) {
   cut_key_settings(type);
 
   char path[FILE_NAME_LEN];
-  Stream file = open_conv_file(path);
+  Stream file(FILE_open_conv(path));
   if (!file) {
     MESS_print(MESS_WARN, "FILE_set_name: No file name convention file: %s\n",
                TRUST_escape(path).c_str());
@@ -368,9 +355,20 @@ int FILE_set_name(char* type) {
   return found;
 }
 
+FILE* FILE_open_conv(char* path) {
+  const char* conv_name = RES_get("name_conv");
+  const char* conv_dir = RES_get("file_path");
+  // The default file in the working directory was found there, not named by the user.
+  TRUST_origin origin = !conv_name && (!conv_dir || !*conv_dir) ? TRUST_FOUND : TRUST_NAMED;
+  if (!conv_name) conv_name = "name_conv";
+  path[0] = '\0';
+  if (!FILE_add_path(conv_dir, conv_name, path)) return nullptr;
+  return TRUST_open_read(path, origin);
+}
+
 int FILE_conv_types(void (*visit)(const char* type, void* data), void* data) {
   char path[FILE_NAME_LEN];
-  Stream file = open_conv_file(path);
+  Stream file(FILE_open_conv(path));
   if (!file) return -1;
   int count = 0;
   ConvLine conv;

@@ -511,17 +511,13 @@ std::vector<LintFinding> LINT_check(FILE* in) {
 }
 
 int LINT_run(bool json) {
-  // The file is opened as the convention reader opens it: the default name in the working
-  // directory was found there, not named, and must pass the ownership check.
-  const char* conv_name = RES_get("name_conv");
-  const char* conv_dir = RES_get("file_path");
-  const TRUST_origin origin = !conv_name && (!conv_dir || !*conv_dir) ? TRUST_FOUND : TRUST_NAMED;
-  if (!conv_name) conv_name = "name_conv";
+  // The file is opened as the convention reader opens it (the default one only when it
+  // passes the ownership check).
   char path[FILE_NAME_LEN] = "";
-  if (!FILE_add_path(conv_dir, conv_name, path)) return 2;  // refused, with a warning
-  const std::string shown = TRUST_escape(path);
   errno = 0;
-  FILE* in = TRUST_open_read(path, origin);
+  FILE* in = FILE_open_conv(path);
+  if (!path[0]) return 2;  // a name that does not fit was refused, with a warning
+  const std::string shown = TRUST_escape(path);
   if (!in) {
     // A file refused for what it is (a directory, another owner) was reported already.
     const int err = errno;

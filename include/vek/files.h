@@ -67,6 +67,11 @@ int FILE_close(FILE* stream);
 /// Select the convention of a file type (key settings are cut off `type`). Returns 1 when
 /// a template was taken from the convention file or given with @, else 0.
 int FILE_set_name(char* type);
+/// Open the name-convention file in force ("name_conv" in the directory of "file_path"; the
+/// default file in the working directory only when it passes the ownership check) and put
+/// the name tried into `path` (160 bytes; empty when the name would not fit). Returns the
+/// stream (close it with FILE_close), or null with the reason reported or in errno.
+FILE* FILE_open_conv(char* path);
 /// Call `visit` with each type the convention file in force names, in file order, as
 /// FILE_set_name reads that file. Returns the number of types, or -1 when the file cannot be
 /// opened (nothing is printed then).
